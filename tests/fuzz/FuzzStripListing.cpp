@@ -1,0 +1,334 @@
+// Fuzzes the filter over the scripted system. The input chooses the listing, where it comes from
+// and where the source goes, and how every read and write request behaves; the run must match,
+// byte for byte and request for request, what an independent model of the tool's promises
+// predicts from the same choices. The model works on plain strings and knows nothing of the
+// streams: it states what the requests, the source and the message must be.
+//
+// Input layout: two option bytes, a count of read steps and two bytes for each, a count of write
+// steps and two bytes for each, then the listing (repeated as the first option byte says, so that
+// short inputs still make listings of many blocks).
+
+#include <errno.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "ScriptedSystem.h"
+#include "StripListing.h"
+
+namespace {
+
+constexpr size_t Block = 1024;
+
+// Takes bytes from the front of the input; 0 once it is used up.
+struct Input {
+  const uint8_t* data;
+  size_t size;
+  uint8_t Next() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+  }
+};
+
+struct Choices {
+  bool listFromStandardInput = false;
+  bool sourceToStandardOutput = false;
+  bool sourceExists = false;
+  int listCloseError = 0;
+  int sourceCloseError = 0;
+  int repeat = 1;
+  bool standardOutputFails = false;  // Only for a source that is a file: the message's write.
+  std::vector<Step> reads, writes;
+  std::string listing;
+};
+
+Step ReadStep(uint8_t kind, uint8_t size) {
+  switch (kind % 8) {
+    case 0:
+      return Step::NoBytes();
+    case 1:
+      return Step::Error(EINTR);
+    case 2:
+      return Step::Error(EIO);
+    case 3:
+    case 4:
+      return Step::Bytes(1 + size % 16);
+    case 5:
+      return Step::Bytes(1 + size * 4u);
+    case 6:
+      return Step::Bytes(Block);
+    default:
+      return Step::Bytes(2 * Block);
+  }
+}
+
+Step WriteStep(uint8_t kind, uint8_t size) {
+  switch (kind % 6) {
+    case 0:
+      return Step::Error(EINTR);
+    case 1:
+      return Step::Error(ENOSPC);
+    case 2:
+      return Step::Bytes(0);
+    case 3:
+      return Step::Bytes(1 + size % 16);
+    case 4:
+      return Step::Bytes(1 + size * 4u);
+    default:
+      return Step::Bytes(2 * Block);
+  }
+}
+
+Choices Decode(Input in) {
+  Choices c;
+  uint8_t options = in.Next();
+  c.listFromStandardInput = (options & 1) != 0;
+  c.sourceToStandardOutput = (options & 2) != 0;
+  c.sourceExists = (options & 4) != 0;
+  c.listCloseError = (options & 8) != 0 ? EIO : 0;
+  c.sourceCloseError = (options & 16) != 0 ? EIO : 0;
+  c.repeat = 1 + (options >> 5);
+  uint8_t more = in.Next();
+  c.standardOutputFails = (more & 1) != 0;
+  for (int n = in.Next() % 64; n > 0; --n) {
+    uint8_t kind = in.Next();
+    c.reads.push_back(ReadStep(kind, in.Next()));
+  }
+  for (int n = in.Next() % 16; n > 0; --n) {
+    uint8_t kind = in.Next();
+    c.writes.push_back(WriteStep(kind, in.Next()));
+  }
+  std::string piece(reinterpret_cast<const char*>(in.data), in.size);
+  for (int i = 0; i < c.repeat; ++i) c.listing += piece;
+  return c;
+}
+
+// What a run must do: every request in order, and what each file ends up holding.
+struct Outcome {
+  std::vector<std::string> log;
+  std::string source, out, errors;
+};
+
+// The model. A read request takes the next read step (none left: as many bytes as are left); an
+// interrupted one is asked again. A write request takes the next write step of its file.
+class Model {
+ public:
+  explicit Model(const Choices& c) : c_(c), reads_(c.reads.begin(), c.reads.end()) {
+    if (c.sourceToStandardOutput) {
+      standardWrites_.assign(c.writes.begin(), c.writes.end());
+    } else {
+      sourceWrites_.assign(c.writes.begin(), c.writes.end());
+      if (c.standardOutputFails) standardWrites_.push_back(Step::Error(EPIPE));
+    }
+  }
+
+  Outcome Run() {
+    // Descriptors 0, 1 and 2 are looked at once at start.
+    for (int fd = 0; fd <= 2; ++fd) Log("fstat " + std::to_string(fd), 0);
+    int listFd = 0, sourceFd = 1, next = 3;
+    if (c_.listFromStandardInput) {
+      Log("fstat 0", 0);
+    } else {
+      listFd = next++;
+      Log("open LISTING", listFd);
+      Log("fstat " + std::to_string(listFd), 0);
+    }
+    if (c_.sourceToStandardOutput) {
+      Log("fstat 1", 0);
+    } else {
+      sourceFd = next++;
+      Log("open src", sourceFd);
+      Log("fstat " + std::to_string(sourceFd), 0);
+      Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
+    }
+    std::string& sink = c_.sourceToStandardOutput ? o_.out : o_.source;
+    std::deque<Step>& sinkSteps = c_.sourceToStandardOutput ? standardWrites_ : sourceWrites_;
+
+    // Lines begin at the start, after a line feed and after a 0-byte read inside a line; a
+    // 0-byte read at a line start ends the listing.
+    enum { Complete, ReadFailed, WriteFailed } ending = Complete;
+    std::string block;
+    bool lineStart = true, kept = true, failed = false;
+    while (ending == Complete) {
+      long n = Read(listFd);
+      if (n < 0) {
+        ending = ReadFailed;
+        break;
+      }
+      if (n == 0) {
+        if (lineStart) break;
+        lineStart = true;
+        continue;
+      }
+      for (long i = 0; i < n; ++i) {
+        char ch = c_.listing[offset_ - static_cast<size_t>(n) + static_cast<size_t>(i)];
+        if (lineStart) kept = ch != '@';
+        lineStart = ch == '\n';
+        if (!kept) continue;
+        // A full block goes out only when the next byte arrives.
+        if (block.size() == Block) {
+          failed = !WriteAll(sourceFd, block, sinkSteps, sink);
+          block.clear();
+          if (failed) {
+            ending = WriteFailed;
+            break;
+          }
+        }
+        block += ch;
+      }
+    }
+    // The listing is closed first, then the source, whose rest goes out first.
+    if (!c_.listFromStandardInput) Log("close " + std::to_string(listFd), -c_.listCloseError);
+    if (!failed && !block.empty()) failed = !WriteAll(sourceFd, block, sinkSteps, sink);
+    if (!c_.sourceToStandardOutput) {
+      Log("close " + std::to_string(sourceFd), -c_.sourceCloseError);
+      failed = failed || c_.sourceCloseError != 0;
+    }
+    if (ending == Complete && failed) ending = WriteFailed;
+
+    std::string message;
+    if (ending == ReadFailed) {
+      message = std::string("Quillarn: Cannot read file '") +
+                (c_.listFromStandardInput ? "-" : "LISTING") + "'.\n";
+    }
+    if (ending == WriteFailed) {
+      message = std::string("Quillarn: Cannot write file '") +
+                (c_.sourceToStandardOutput ? "-" : "src") + "'.\n";
+    }
+    // A message that standard output cannot take goes to standard error.
+    if (!message.empty() && !WriteAll(1, message, standardWrites_, o_.out)) {
+      std::deque<Step> none;
+      WriteAll(2, message, none, o_.errors);
+    }
+    return o_;
+  }
+
+ private:
+  void Log(const std::string& request, long result) {
+    o_.log.push_back(request + " = " + std::to_string(result));
+  }
+
+  long Read(int fd) {
+    for (;;) {
+      std::string request = "read " + std::to_string(fd) + " 1024";
+      size_t limit = Block;
+      if (!reads_.empty()) {
+        Step step = reads_.front();
+        reads_.pop_front();
+        if (step.kind == Step::Fail) {
+          Log(request, -step.error);
+          if (step.error == EINTR) continue;
+          return -step.error;
+        }
+        if (step.kind == Step::Zero) {
+          Log(request, 0);
+          return 0;
+        }
+        limit = std::min(limit, step.count);
+      }
+      size_t n = std::min(limit, c_.listing.size() - offset_);
+      offset_ += n;
+      Log(request, static_cast<long>(n));
+      return static_cast<long>(n);
+    }
+  }
+
+  // Short writes are completed and interrupted ones asked again; a write that fails or stores
+  // nothing ends the attempt.
+  bool WriteAll(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      size_t count = bytes.size() - done;
+      std::string request = "write " + std::to_string(fd) + " " + std::to_string(count);
+      size_t n = count;
+      if (!steps.empty()) {
+        Step step = steps.front();
+        steps.pop_front();
+        if (step.kind == Step::Fail) {
+          Log(request, -step.error);
+          if (step.error == EINTR) continue;
+          return false;
+        }
+        n = std::min(n, step.count);
+      }
+      Log(request, static_cast<long>(n));
+      if (n == 0) return false;
+      file += bytes.substr(done, n);
+      done += n;
+    }
+    return true;
+  }
+
+  const Choices& c_;
+  std::deque<Step> reads_, sourceWrites_, standardWrites_;
+  size_t offset_ = 0;
+  Outcome o_;
+};
+
+void Check(bool ok, const char* what, const Outcome& expected, const ScriptedSystem& system) {
+  if (ok) return;
+  fprintf(stderr, "mismatch: %s\nexpected requests:\n", what);
+  for (const std::string& entry : expected.log) fprintf(stderr, "  %s\n", entry.c_str());
+  fprintf(stderr, "actual requests:\n");
+  for (const std::string& entry : system.log) fprintf(stderr, "  %s\n", entry.c_str());
+  abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Choices c = Decode({data, size});
+  Outcome expected = Model(c).Run();
+
+  ScriptedSystem system;
+  std::shared_ptr<File> listing;
+  if (c.listFromStandardInput) {
+    listing = system.OnDescriptor(0);
+    listing->data = c.listing;
+  } else {
+    listing = system.AddFile("LISTING", c.listing);
+    listing->closeError = c.listCloseError;
+  }
+  listing->reads.assign(c.reads.begin(), c.reads.end());
+  std::shared_ptr<File> out = system.OnDescriptor(1);
+  if (c.sourceToStandardOutput) {
+    out->writes.assign(c.writes.begin(), c.writes.end());
+  } else {
+    if (c.sourceExists) system.AddFile("src", "an old source\n");
+    if (c.standardOutputFails) out->writes.push_back(Step::Error(EPIPE));
+  }
+  // The source's script is put in place as soon as it exists, before any request on it. No run
+  // may make more requests than the model does: a loop that does not end shows here.
+  bool scripted = c.sourceToStandardOutput;
+  system.inject = [&](size_t number, const std::string&) {
+    Check(number <= expected.log.size(), "more requests than the model makes", expected, system);
+    std::shared_ptr<File> source = scripted ? nullptr : system.Find("src");
+    if (source != nullptr) {
+      source->writes.assign(c.writes.begin(), c.writes.end());
+      source->closeError = c.sourceCloseError;
+      scripted = true;
+    }
+    return 0;
+  };
+  {
+    Process process(system);
+    StripListing(process, c.sourceToStandardOutput ? "-" : "src",
+                 c.listFromStandardInput ? "-" : "LISTING");
+  }
+  Check(system.log == expected.log, "requests", expected, system);
+  Check(listing->data == c.listing, "the listing changed", expected, system);
+  if (!c.sourceToStandardOutput) {
+    std::shared_ptr<File> source = system.Find("src");
+    Check(source != nullptr && source->data == expected.source, "source", expected, system);
+  }
+  Check(out->data == expected.out, "standard output", expected, system);
+  Check(system.OnDescriptor(2)->data == expected.errors, "standard error", expected, system);
+  return 0;
+}
