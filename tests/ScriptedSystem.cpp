@@ -67,13 +67,14 @@ long ScriptedSystem::Record(const std::string& request, long result) {
   return result;
 }
 
-int ScriptedSystem::Injected(const std::string& call) {
-  return inject ? inject(log.size() + 1, call) : 0;
+int ScriptedSystem::Injected(const std::string& request) {
+  pending = request;
+  return inject ? inject(log.size() + 1, request.substr(0, request.find(' '))) : 0;
 }
 
 int ScriptedSystem::Open(const char* name, int flags, mode_t mode) {
   std::string request = std::string("open ") + name;
-  if (int error = Injected("open")) return static_cast<int>(Record(request, -error));
+  if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   auto refused = refused_.find(name);
   if (refused != refused_.end()) return static_cast<int>(Record(request, -refused->second));
   std::shared_ptr<File> file = Find(name);
@@ -94,7 +95,7 @@ int ScriptedSystem::Open(const char* name, int flags, mode_t mode) {
 
 ssize_t ScriptedSystem::Read(int fd, void* buffer, size_t count) {
   std::string request = "read " + std::to_string(fd) + " " + std::to_string(count);
-  if (int error = Injected("read")) return Record(request, -error);
+  if (int error = Injected(request)) return Record(request, -error);
   auto it = open_.find(fd);
   if (it == open_.end()) return Record(request, -EBADF);
   Descriptor& d = it->second;
@@ -117,7 +118,7 @@ ssize_t ScriptedSystem::Read(int fd, void* buffer, size_t count) {
 
 ssize_t ScriptedSystem::Write(int fd, const void* buffer, size_t count) {
   std::string request = "write " + std::to_string(fd) + " " + std::to_string(count);
-  if (int error = Injected("write")) return Record(request, -error);
+  if (int error = Injected(request)) return Record(request, -error);
   auto it = open_.find(fd);
   if (it == open_.end() || (it->second.flags & O_ACCMODE) == O_RDONLY) {
     return Record(request, -EBADF);
@@ -140,7 +141,7 @@ ssize_t ScriptedSystem::Write(int fd, const void* buffer, size_t count) {
 
 int ScriptedSystem::Close(int fd) {
   std::string request = "close " + std::to_string(fd);
-  if (int error = Injected("close")) {
+  if (int error = Injected(request)) {
     open_.erase(fd);
     return static_cast<int>(Record(request, -error));
   }
@@ -153,7 +154,7 @@ int ScriptedSystem::Close(int fd) {
 
 int ScriptedSystem::Fstat(int fd, struct stat* status) {
   std::string request = "fstat " + std::to_string(fd);
-  if (int error = Injected("fstat")) return static_cast<int>(Record(request, -error));
+  if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   auto it = open_.find(fd);
   if (it == open_.end()) return static_cast<int>(Record(request, -EBADF));
   const File& file = *it->second.file;
@@ -168,7 +169,7 @@ int ScriptedSystem::Fstat(int fd, struct stat* status) {
 
 int ScriptedSystem::Ftruncate(int fd, off_t length) {
   std::string request = "ftruncate " + std::to_string(fd) + " " + std::to_string(length);
-  if (int error = Injected("ftruncate")) return static_cast<int>(Record(request, -error));
+  if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   auto it = open_.find(fd);
   if (it == open_.end()) return static_cast<int>(Record(request, -EBADF));
   File& file = *it->second.file;

@@ -59,6 +59,9 @@ class ScriptedSystem : public System {
   // Decides, before each request is carried out, whether it fails instead: returns 0 to let it
   // go on, or a positive errno value. `number` counts the requests from 1.
   std::function<int(size_t number, const std::string& call)> inject;
+  // The request that inject is deciding on, as the log will show it without its result
+  // ("write 1 40").
+  std::string pending;
 
   // Every request as "call fd count = result", in order; open as "open name = result".
   std::vector<std::string> log;
@@ -82,7 +85,7 @@ class ScriptedSystem : public System {
     int flags = 0;
   };
   long Record(const std::string& request, long result);
-  int Injected(const std::string& call);
+  int Injected(const std::string& request);
 
   std::map<std::string, std::shared_ptr<File>> names_;
   std::map<std::string, int> refused_;

@@ -1,0 +1,288 @@
+// Every request of a run made to fail: for each N from 1 to the number of requests a clean run
+// makes, the Nth request fails once, and then every request from the Nth on fails. What must hold
+// is derived from the request that failed first and from what it was for, never from the code.
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "ScriptedSystem.h"
+#include "StripListing.h"
+
+namespace {
+
+const std::string OldSource = "the old source\n";
+
+struct Scenario {
+  const char* what;
+  std::string listing;
+  bool listFromStandardInput, sourceToStandardOutput;
+};
+
+// What the source must be: every line of `listing` that does not begin with "@".
+std::string Kept(const std::string& listing) {
+  std::string kept;
+  for (size_t start = 0; start < listing.size();) {
+    size_t end = listing.find('\n', start);
+    end = end == std::string::npos ? listing.size() : end + 1;
+    if (listing[start] != '@') kept += listing.substr(start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+std::string ManyBlocks() {
+  std::string listing;
+  for (int i = 0; i < 120; ++i) {
+    listing += "@annotation " + std::to_string(i) + "\n";
+    listing += "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 70), 'x') + "\n";
+  }
+  return listing + "a last line without a line feed";
+}
+
+struct Outcome {
+  std::vector<std::string> log;
+  std::string source;  // The source file, or what standard output holds besides a message.
+  std::string out, errors, listingAfter;
+  bool sourceOpened = false;
+};
+
+// More requests than this and the run is taken not to end.
+constexpr size_t RequestBound = 10000;
+
+// Runs the filter on `s`; `fails` decides for each request (its number and the request as the
+// log shows it) whether it fails: it returns the errno value, or 0.
+template <typename Fails>
+Outcome RunWith(const Scenario& s, Fails fails) {
+  ScriptedSystem system;
+  auto listing = s.listFromStandardInput ? system.OnDescriptor(0) : system.AddFile("LISTING", "");
+  listing->data = s.listing;
+  if (!s.sourceToStandardOutput) system.AddFile("src", OldSource);
+  system.inject = [&](size_t number, const std::string&) {
+    if (number > RequestBound) {
+      fprintf(stderr, "%s: more than %zu requests: the run does not end\n", s.what, RequestBound);
+      abort();
+    }
+    return fails(number, system.pending);
+  };
+  {
+    Process process(system);
+    StripListing(process, s.sourceToStandardOutput ? "-" : "src",
+                 s.listFromStandardInput ? "-" : "LISTING");
+  }
+  Outcome o;
+  o.log = system.log;
+  o.out = system.OnDescriptor(1)->data;
+  o.errors = system.OnDescriptor(2)->data;
+  o.listingAfter = listing->data;
+  o.source = s.sourceToStandardOutput ? o.out : system.Find("src")->data;
+  for (const std::string& entry : o.log) o.sourceOpened |= entry.rfind("open src", 0) == 0;
+  return o;
+}
+
+std::vector<std::string> Words(const std::string& entry) {
+  std::istringstream in(entry);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// What the failure of one request of a clean run means for the run.
+enum class Effect {
+  None,             // Nothing the run promises depends on it.
+  ListingNotOpened,  // The listing cannot be read: the source is not to be touched.
+  SourceNotOpened,   // The source cannot be written: it is to be left as it was.
+  ReadFailed,        // The copy stops; what was read before is in the source.
+  WriteFailed,       // The copy stops; what was written before is in the source.
+  CloseFailed,       // Every byte was written, but the source's close failed.
+};
+
+struct Request {
+  Effect effect;
+  size_t bytesReadBefore, bytesWrittenBefore;  // By the requests before it.
+};
+
+// Classifies request `index` (from 0) of a clean run's log by what it was for.
+Request Classify(const std::vector<std::string>& log, size_t index) {
+  int listFd = 0, sourceFd = 1;
+  Request r{Effect::None, 0, 0};
+  for (size_t i = 0; i < log.size(); ++i) {
+    std::vector<std::string> w = Words(log[i]);
+    const std::string& call = w[0];
+    long result = std::stol(w.back());
+    if (i < index) {
+      if (call == "open") (w[1] == "LISTING" ? listFd : sourceFd) = static_cast<int>(result);
+      if (call == "read") r.bytesReadBefore += static_cast<size_t>(result);
+      if (call == "write") r.bytesWrittenBefore += static_cast<size_t>(result);
+      continue;
+    }
+    int fd = call == "open" ? (w[1] == "LISTING" ? -1 : -2) : std::stoi(w[1]);
+    // The first three are the look at descriptors 0, 1 and 2 at start: a failure there other
+    // than "not open" leaves them as they are.
+    if (i < 3) return r;
+    if (fd == -1 || (call == "fstat" && fd == listFd)) {
+      r.effect = Effect::ListingNotOpened;
+    } else if (fd == -2 || (call == "fstat" && fd == sourceFd) || call == "ftruncate") {
+      r.effect = Effect::SourceNotOpened;
+    } else if (call == "read") {
+      r.effect = Effect::ReadFailed;
+    } else if (call == "write") {
+      r.effect = Effect::WriteFailed;
+    } else if (call == "close" && fd == sourceFd) {
+      r.effect = Effect::CloseFailed;
+    }
+    // A failed close of the listing, after every byte of it has been read, changes nothing.
+    return r;
+  }
+  return r;
+}
+
+std::string ReadMessage(const Scenario& s) {
+  return std::string("Quillarn: Cannot read file '") + (s.listFromStandardInput ? "-" : "LISTING") +
+         "'.\n";
+}
+
+std::string WriteMessage(const Scenario& s) {
+  return std::string("Quillarn: Cannot write file '") + (s.sourceToStandardOutput ? "-" : "src") +
+         "'.\n";
+}
+
+// The message a first failure of this kind must give, if any.
+std::string Message(const Scenario& s, Effect effect) {
+  switch (effect) {
+    case Effect::ListingNotOpened:
+    case Effect::ReadFailed:
+      return ReadMessage(s);
+    case Effect::SourceNotOpened:
+    case Effect::WriteFailed:
+    case Effect::CloseFailed:
+      return WriteMessage(s);
+    case Effect::None:
+      break;
+  }
+  return "";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Checks what must hold after a run whose first failure that matters is `first`; `clean` is
+// the outcome of the run without failures. `once`: only that request failed, so the message
+// could reach standard output.
+void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const Request& first,
+              bool once, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(o.listingAfter, s.listing);
+  std::string message = Message(s, first.effect);
+  std::string all = o.out + o.errors;
+  // At most one message line in all, and the right one.
+  EXPECT_EQ(Count(all, "Quillarn:"), message.empty() ? 0u : 1u) << all;
+  if (!message.empty()) {
+    // The message comes last, after anything of the source on standard output.
+    EXPECT_TRUE(all.size() >= message.size() &&
+                all.compare(all.size() - message.size(), message.size(), message) == 0)
+        << all;
+  }
+  if (!once && !message.empty()) {
+    // Standard output fails too, so the message is on standard error.
+    EXPECT_EQ(o.errors, message);
+  }
+  std::string source = o.source;
+  if (s.sourceToStandardOutput && !message.empty() && once) {
+    source = source.substr(0, source.size() - std::min(source.size(), message.size()));
+  }
+  switch (first.effect) {
+    case Effect::ListingNotOpened:
+      EXPECT_FALSE(o.sourceOpened);
+      if (!s.sourceToStandardOutput) {
+        EXPECT_EQ(o.source, OldSource);
+      }
+      break;
+    case Effect::SourceNotOpened:
+      if (!s.sourceToStandardOutput) {
+        EXPECT_EQ(o.source, OldSource);
+      }
+      break;
+    case Effect::ReadFailed:
+      // Nothing that was read is lost, unless the source's own writes failed after it.
+      if (once) {
+        EXPECT_EQ(source, Kept(s.listing.substr(0, first.bytesReadBefore)));
+      } else {
+        EXPECT_EQ(clean.source.compare(0, source.size(), source), 0);
+      }
+      break;
+    case Effect::WriteFailed:
+      EXPECT_EQ(source, clean.source.substr(0, first.bytesWrittenBefore));
+      break;
+    case Effect::CloseFailed:
+    case Effect::None:
+      EXPECT_EQ(source, clean.source);
+      break;
+  }
+}
+
+const Scenario Scenarios[] = {
+    {"empty listing, files", "", false, false},
+    {"one line, files", "one line\n", false, false},
+    {"annotations, files", "@a\nkeep\n@b\n@c\nkeep too", false, false},
+    {"many blocks, files", ManyBlocks(), false, false},
+    {"empty listing, standard streams", "", true, true},
+    {"one line, standard streams", "one line\n", true, true},
+    {"many blocks, standard streams", ManyBlocks(), true, true},
+    {"annotations, from standard input", "@a\nkeep\n@b\n", true, false},
+    {"many blocks, to standard output", ManyBlocks(), false, true},
+};
+
+TEST(FaultInjection, EveryRequestFailingOnceOrFromThereOnKeepsThePromises) {
+  for (const Scenario& s : Scenarios) {
+    Outcome clean = RunWith(s, [](size_t, const std::string&) { return 0; });
+    ASSERT_EQ(clean.source, Kept(s.listing)) << s.what;
+    ASSERT_EQ(clean.out + clean.errors, s.sourceToStandardOutput ? Kept(s.listing) : "") << s.what;
+    for (size_t n = 1; n <= clean.log.size(); ++n) {
+      Request first = Classify(clean.log, n - 1);
+      std::string what = std::string(s.what) + ", request " + std::to_string(n) + " (" +
+                         clean.log[n - 1] + ")";
+      Outcome once = RunWith(s, [n](size_t number, const std::string&) { return number == n ? EIO : 0; });
+      CheckRun(s, clean, once, first, true, what + " fails once");
+
+      // From the Nth request on everything fails but the writes on standard error, so that the
+      // message the run gives is seen. The first failure that matters decides.
+      Outcome on = RunWith(s, [n](size_t number, const std::string& request) {
+        return number >= n && request.rfind("write 2 ", 0) != 0 ? EIO : 0;
+      });
+      size_t m = n - 1;
+      while (m < clean.log.size() && Classify(clean.log, m).effect == Effect::None) ++m;
+      Request decisive = m < clean.log.size() ? Classify(clean.log, m) : Request{Effect::None, 0, 0};
+      CheckRun(s, clean, on, decisive, false, what + " and all after it fail");
+    }
+  }
+}
+
+// An interrupted read or write is asked again: the run is the clean run with that one request
+// more.
+TEST(FaultInjection, AnInterruptedReadOrWriteChangesNothing) {
+  for (const Scenario& s : Scenarios) {
+    Outcome clean = RunWith(s, [](size_t, const std::string&) { return 0; });
+    for (size_t n = 1; n <= clean.log.size(); ++n) {
+      std::vector<std::string> w = Words(clean.log[n - 1]);
+      if (w[0] != "read" && w[0] != "write") continue;
+      Outcome o = RunWith(s, [n](size_t number, const std::string&) { return number == n ? EINTR : 0; });
+      std::vector<std::string> log = clean.log;
+      log.insert(log.begin() + static_cast<long>(n - 1), w[0] + " " + w[1] + " " + w[2] + " = -4");
+      EXPECT_EQ(o.log, log) << s.what << ", request " << n;
+      EXPECT_EQ(o.source, clean.source) << s.what << ", request " << n;
+      EXPECT_EQ(o.out + o.errors, clean.out + clean.errors) << s.what << ", request " << n;
+    }
+  }
+}
+
+}  // namespace
