@@ -1,0 +1,386 @@
+"""Faults forced on the built quillarn binary from outside: short and failing requests, full and
+size-limited files, closed standard descriptors, broken pipes, listings that change while they are
+read, names too long, the listing given again as its own source, and permissions. Each test runs
+the tool in a fresh directory and checks every byte, the message and where it goes."""
+
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+QUILLARN = os.path.abspath(os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn")))
+NOBODY = 65534
+HAS_STRACE = shutil.which("strace") is not None
+
+
+def read_message(name):
+    return b"Quillarn: Cannot read file '" + name + b"'.\n"
+
+
+def write_message(name):
+    return b"Quillarn: Cannot write file '" + name + b"'.\n"
+
+
+def kept(listing):
+    """What the source must be: every line of the listing that does not begin with "@"."""
+    return b"".join(line for line in listing.splitlines(keepends=True) if not line.startswith(b"@"))
+
+
+def numbered_lines(count):
+    """A listing of many blocks, half of its lines annotations."""
+    return b"".join(b"@note %d\nline %d of the source\n" % (i, i) for i in range(count))
+
+
+class FaultTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quillarn-faults-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.tool = QUILLARN
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, args, returncode=0, prefix=(), **kwargs):
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.PIPE)
+        kwargs.setdefault("stderr", subprocess.PIPE)
+        result = subprocess.run([*prefix, self.tool, *args], cwd=self.dir, timeout=60, **kwargs)
+        self.assertEqual(result.returncode, returncode, result.stderr)
+        return result
+
+
+class Traced(FaultTest):
+    """Runs of the tool under strace."""
+
+    # A read or write as strace shows it: name, descriptor, count, and the result, or the error.
+    CALL = re.compile(r"^(read|write)\((\d+), .*, (\d+)\)\s+= (?:-1 (E\w+)|(\d+))")
+
+    def strace(self, args, inject=None, **kwargs):
+        """Runs the tool under strace and returns its result and its reads and writes as
+        (name, descriptor, count, result or errno name)."""
+        log = self.path("trace")
+        prefix = ["strace", "-qq", "-o", log, "-s", "0", "-e", "trace=read,write"]
+        result = self.run_tool(args, prefix=prefix + (["-e", "inject=" + inject] if inject else []),
+                               **kwargs)
+        with open(log) as f:
+            calls = [m.groups() for m in map(self.CALL.match, f) if m]
+        os.unlink(log)
+        return result, [(name, int(fd), int(count), error or int(value))
+                        for name, fd, count, error, value in calls]
+
+    def reads_before_the_listing(self, args):
+        """How many read requests a run makes before the first one on the listing, which asks
+        for 1024 bytes: a dynamically linked build reads its libraries first."""
+        _, calls = self.strace(args)
+        return next(i for i, c in enumerate(calls) if c[0] == "read" and c[2] == 1024)
+
+
+@unittest.skipUnless(HAS_STRACE, "strace is not installed")
+class ForcedRequests(Traced):
+    """Requests made to fail or come back short by strace's fault injection."""
+
+    def test_short_writes_are_completed_from_the_next_byte(self):
+        # strace makes each of the first five write requests return 1 without carrying it out,
+        # so the system has taken none of those bytes; a tool that completes short writes asks
+        # for the rest from the byte after the one reported written each time, so the first five
+        # bytes are what is missing, and no byte is written twice.
+        listing = numbered_lines(300)
+        source = kept(listing)
+        self.write("LISTING", listing)
+        for args in [["src"], ["-"]]:
+            with self.subTest(args):
+                result, calls = self.strace(args, "write:retval=1:when=1..5")
+                out = result.stdout if args == ["-"] else self.read("src")
+                self.assertEqual(out, source[5:])
+                self.assertEqual(result.stderr, b"")
+                writes = [(count, value) for name, _, count, value in calls if name == "write"]
+                self.assertEqual(writes[:6], [(1024, 1), (1023, 1), (1022, 1), (1021, 1), (1020, 1),
+                                              (1019, 1019)])
+                self.assertEqual(self.read("LISTING"), listing)
+
+    def test_a_read_that_fails_midway_keeps_what_was_read_and_is_reported(self):
+        listing = numbered_lines(300)
+        self.write("LISTING", listing)
+        self.write("src", b"old\n")
+        third = self.reads_before_the_listing(["src"]) + 3
+        result, calls = self.strace(["src"], "read:error=EIO:when=%d" % third)
+        self.assertEqual((result.stdout, result.stderr), (read_message(b"LISTING"), b""))
+        self.assertEqual(self.read("src"), kept(listing[:2048]))
+        self.assertEqual(self.read("LISTING"), listing)
+        # The copy stops at the failure: no read after it.
+        self.assertEqual([value for name, _, count, value in calls if name == "read" and count == 1024],
+                         [1024, 1024, "EIO"])
+
+    def test_a_full_device_stops_the_copy_at_once_with_one_message(self):
+        listing = numbered_lines(20000)
+        self.write("LISTING", listing)
+        result, calls = self.strace(["/dev/full"])
+        self.assertEqual((result.stdout, result.stderr), (write_message(b"/dev/full"), b""))
+        on_listing = [c for c in calls if c[0] == "read" and c[2] == 1024]
+        # The first block goes out when the byte after it is read, and fails: nothing more.
+        self.assertLessEqual(len(on_listing), 3)
+        self.assertEqual([c[3] for c in calls if c[0] == "write" and isinstance(c[3], str)], ["ENOSPC"])
+
+
+class Limits(FaultTest):
+    def test_a_write_that_fails_midway_at_the_file_size_limit(self):
+        """A file-size limit cuts one write short and fails the next with EFBIG."""
+        listing = numbered_lines(500)
+        self.write("LISTING", listing)
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (3000, 3000))
+
+        result = self.run_tool(["src"], preexec_fn=limited)
+        self.assertEqual((result.stdout, result.stderr), (write_message(b"src"), b""))
+        self.assertEqual(self.read("src"), kept(listing)[:3000])
+        self.assertEqual(self.read("LISTING"), listing)
+
+    def test_names_longer_than_1000_bytes_are_never_cut_short(self):
+        """The name is refused whole: nothing under the first 1000 bytes of it is read, created
+        or changed."""
+        for length in [1001, 4096]:
+            with self.subTest(length):
+                # Each component within the system's limit of 255 bytes.
+                directory = "/".join(["d" * 200] * 4)
+                os.makedirs(self.path(directory), exist_ok=True)
+                name = directory + "/" + "n" * (length - len(directory) - 1)
+                self.assertEqual(len(name), length)
+                cut = name[:1000]
+                self.write(cut, b"@a\nthe file of the first 1000 bytes\n")
+                if length < 4096:  # One byte past the system's limit for a path.
+                    self.write(name, b"@a\nthe file of the whole name\n")
+                self.write("LISTING", b"keep\n")
+                result = self.run_tool([name])
+                self.assertEqual((result.stdout, result.stderr), (write_message(name.encode()), b""))
+                result = self.run_tool(["out", name])
+                self.assertEqual((result.stdout, result.stderr), (read_message(name.encode()), b""))
+                self.assertFalse(os.path.exists(self.path("out")))
+                self.assertEqual(self.read(cut), b"@a\nthe file of the first 1000 bytes\n")
+                if length < 4096:
+                    self.assertEqual(self.read(name), b"@a\nthe file of the whole name\n")
+
+
+class StandardDescriptors(FaultTest):
+    def test_descriptors_closed_at_start_with_dash(self):
+        """Each combination of descriptors 0, 1 and 2 closed at start: "-" on a closed one fails
+        to open, files the tool opens never land on them, and the message goes to the first of
+        standard output and standard error that is open."""
+        listing = b"@a\nkeep\n"
+        self.write("LISTING", listing)
+        for mask in range(8):
+            closed = [fd for fd in range(3) if mask & (1 << fd)]
+            for args in [["-", "-"], ["src", "-"], ["-", "LISTING"], ["src", "LISTING"]]:
+                with self.subTest(closed=closed, args=args):
+                    if os.path.exists(self.path("src")):
+                        os.unlink(self.path("src"))
+                    with open(self.path("LISTING"), "rb") as stdin:
+                        result = self.run_tool(args, stdin=stdin,
+                                               preexec_fn=lambda c=closed: [os.close(fd) for fd in c])
+                    listing_fails = args[1] == "-" and 0 in closed
+                    source_fails = not listing_fails and args[0] == "-" and 1 in closed
+                    message = (read_message(b"-") if listing_fails else
+                               write_message(b"-") if source_fails else b"")
+                    restored = kept(listing) if not listing_fails and not source_fails else b""
+                    if 1 not in closed:
+                        self.assertEqual(result.stdout,
+                                         (restored if args[0] == "-" else b"") + message)
+                    if 2 not in closed:
+                        self.assertEqual(result.stderr, message if 1 in closed else b"")
+                    if args[0] == "src":
+                        self.assertEqual(os.path.exists(self.path("src")), not listing_fails)
+                        if not listing_fails:
+                            self.assertEqual(self.read("src"), restored)
+                    self.assertEqual(self.read("LISTING"), listing)
+
+    def broken_pipe(self, args, preexec_fn=None):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            return subprocess.run([QUILLARN, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                  stdout=write_end, stderr=subprocess.PIPE, timeout=60,
+                                  preexec_fn=preexec_fn)
+        finally:
+            os.close(write_end)
+
+    def test_standard_output_a_closed_pipe(self):
+        """By default a broken pipe ends the run by SIGPIPE, as for any filter; where the caller
+        ignores SIGPIPE, the message goes to standard error."""
+        self.write("LISTING", numbered_lines(200))
+        ignore = lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+        for args, message in [(["-"], write_message(b"-")), (["src", "missing"], read_message(b"missing"))]:
+            with self.subTest(args):
+                result = self.broken_pipe(args)
+                self.assertEqual((result.returncode, result.stderr), (-signal.SIGPIPE, b""))
+                result = self.broken_pipe(args, ignore)
+                self.assertEqual((result.returncode, result.stderr), (0, message))
+        self.assertFalse(os.path.exists(self.path("src")))
+
+
+@unittest.skipUnless(HAS_STRACE, "strace is not installed")
+class ChangingListing(Traced):
+    """The listing changes between two read requests: strace holds the second one back while the
+    test, which has seen the first one end through the file position of the tool's descriptor,
+    changes the file."""
+
+    def run_changing(self, listing, change):
+        self.write("LISTING", listing)
+        log = self.path("trace")
+        # strace counts every read request, those of a dynamic build's start included; this holds
+        # the second one on the listing back for far longer than the change takes.
+        second = self.reads_before_the_listing(["src"]) + 2
+        tracer = subprocess.Popen(["strace", "-qq", "-o", log, "-e", "trace=read",
+                                   "-e", "inject=read:delay_enter=3000000:when=%d" % second,
+                                   QUILLARN, "src"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            tool = self.tool_under(tracer.pid)
+            self.wait_for_position(tool, 1024)
+            change(self.path("LISTING"))
+            out, errors = tracer.communicate(timeout=60)
+        finally:
+            if tracer.poll() is None:
+                tracer.kill()
+                tracer.wait()
+        self.assertEqual(tracer.returncode, 0)
+        self.assertEqual((out, errors), (b"", b""))
+        return self.read("src")
+
+    def tool_under(self, pid):
+        """The tool's process, once strace (`pid`) has started it: strace starts short-lived
+        children of its own first."""
+        tool = os.path.realpath(self.tool)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    for child in f.read().split():
+                        if os.path.realpath("/proc/%s/exe" % child) == tool:
+                            return int(child)
+            except FileNotFoundError:
+                pass
+            time.sleep(0.001)
+        self.fail("the tool did not start")
+
+    def wait_for_position(self, pid, position):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                with open("/proc/%d/fdinfo/3" % pid) as f:
+                    if f.readline().split() == ["pos:", str(position)]:
+                        return
+            except FileNotFoundError:
+                pass
+            time.sleep(0.001)
+        self.fail("the tool never read its first block")
+
+    def test_a_listing_that_shrinks_ends_where_it_was_cut(self):
+        listing = b"k" * 1000 + b"\n" + b"a line across the first block's end\n" + b"more\n" * 200
+        source = self.run_changing(listing, lambda path: os.truncate(path, 100))
+        # The first block was read; the next read finds nothing past the new end.
+        self.assertEqual(source, kept(listing[:1024]))
+
+    def test_a_listing_that_grows_is_read_to_its_new_end(self):
+        listing = b"@note\n" + b"k" * 1017 + b"\n"
+        added = b"@added note\nadded line\nlast"
+
+        def grow(path):
+            with open(path, "ab") as f:
+                f.write(added)
+
+        self.assertEqual(self.run_changing(listing, grow), kept(listing + added))
+
+
+class SameFile(FaultTest):
+    def test_the_listing_through_another_name_or_a_standard_stream_is_left_as_it_was(self):
+        """A hard link, a symbolic link, standard input and standard output opened for appending
+        are the listing itself: it is not written, and the message goes to standard error when
+        standard output is the listing."""
+        listing = b"keep\n@note\nlast"
+        self.write("LISTING", listing)
+        os.link(self.path("LISTING"), self.path("hard"))
+        os.symlink("LISTING", self.path("soft"))
+        for args, stdin, stdout in [(["hard"], None, None), (["soft", "LISTING"], None, None),
+                                    (["LISTING", "-"], "LISTING", None), (["-"], None, "LISTING"),
+                                    (["-", "-"], "LISTING", "LISTING"), (["hard", "-"], "LISTING", None)]:
+            with self.subTest(args=args, stdin=stdin, stdout=stdout):
+                files = {}
+                if stdin:
+                    files["stdin"] = open(self.path(stdin), "rb")
+                if stdout:
+                    files["stdout"] = open(self.path(stdout), "ab")
+                try:
+                    result = self.run_tool(args, **files)
+                finally:
+                    for f in files.values():
+                        f.close()
+                message = write_message(args[0].encode())
+                if stdout:
+                    self.assertEqual(result.stderr, message)
+                else:
+                    self.assertEqual((result.stdout, result.stderr), (message, b""))
+                self.assertEqual(self.read("LISTING"), listing)
+
+
+class Permissions(FaultTest):
+    def setUp(self):
+        super().setUp()
+        self.user = None
+        if os.geteuid() == 0:
+            # Root writes into any directory, so the test runs as an unprivileged user.
+            self.user = NOBODY
+            os.chmod(self.dir, 0o755)
+            # A copy of the tool where that user can reach it.
+            self.tool = self.path("quillarn")
+            shutil.copy(QUILLARN, self.tool)
+            try:
+                probe = subprocess.run([self.tool], preexec_fn=self.drop, timeout=60,
+                                       capture_output=True)
+            except (OSError, subprocess.SubprocessError) as error:
+                self.skipTest("cannot run the tool as user %d: %s" % (NOBODY, error))
+            if probe.returncode != 0 or not probe.stdout.startswith(b"USAGE"):
+                self.skipTest("cannot run the tool as user %d: %r" % (NOBODY, probe))
+
+    def drop(self):
+        if self.user is not None:
+            os.setgroups([])
+            os.setgid(self.user)
+            os.setuid(self.user)
+
+    def test_a_source_in_a_directory_without_write_permission(self):
+        """The source cannot be created there, but an existing writable file in it is restored."""
+        listing = b"@a\nkeep\n"
+        self.write("LISTING", listing)
+        os.mkdir(self.path("locked"))
+        self.write("locked/writable", b"old\n")
+        os.chmod(self.path("locked/writable"), 0o666)
+        os.chmod(self.path("locked"), 0o555)
+        self.addCleanup(os.chmod, self.path("locked"), 0o755)
+        for source, message, content in [("locked/new", write_message(b"locked/new"), None),
+                                         ("locked/writable", b"", kept(listing))]:
+            with self.subTest(source):
+                result = self.run_tool([source], preexec_fn=self.drop)
+                self.assertEqual((result.stdout, result.stderr), (message, b""))
+                if content is None:
+                    self.assertFalse(os.path.exists(self.path(source)))
+                else:
+                    self.assertEqual(self.read(source), content)
+        self.assertEqual(self.read("LISTING"), listing)
+
+
+if __name__ == "__main__":
+    unittest.main()
