@@ -77,17 +77,23 @@ void ByteStream::GetByte(unsigned char& ch) {
 
 void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
   while (count > 0 && !failed_) {
-    if (end_ == BlockSize) {
-      failed_ = !process_.system.WriteAll(fd_, buffer_, end_);
-      end_ = 0;
-      continue;
-    }
-    size_t n = BlockSize - end_ < count ? BlockSize - end_ : count;
-    memcpy(buffer_ + end_, bytes, n);
-    end_ += n;
+    size_t n = count < BlockSize ? count : BlockSize;
+    memcpy(Tail(), bytes, n);
+    Commit(n);
     bytes += n;
     count -= n;
   }
+  done_ = !failed_;
+}
+
+void ByteStream::Commit(size_t count) {
+  end_ += count;
+  if (end_ > BlockSize && !failed_) {
+    failed_ = !process_.system.WriteAll(fd_, buffer_, BlockSize);
+    end_ -= BlockSize;
+    memmove(buffer_, buffer_ + BlockSize, end_);
+  }
+  if (failed_) end_ = 0;
   done_ = !failed_;
 }
 

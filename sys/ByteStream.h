@@ -15,6 +15,9 @@
 constexpr size_t MaxNameLength = 1000;
 // The buffer a name is copied into for opening holds this many characters and a NUL.
 constexpr size_t MaxFilenameLength = 1024;
+// Readable and writable bytes past the end of what a stream buffers, for copies that work on
+// whole groups of bytes.
+constexpr size_t ScratchBytes = 64;
 
 // True when `name` is exactly "-".
 inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
@@ -46,7 +49,8 @@ class ByteStream {
   // byte can be had, `ch` is left alone and Done is false.
   void GetByte(unsigned char& ch);
 
-  // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it.
+  // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it. At least
+  // ScratchBytes readable bytes follow them.
   const unsigned char* Buffered() const { return buffer_ + position_; }
   size_t Available() const { return end_ - position_; }
   void Take(size_t count) { position_ += count; }
@@ -55,6 +59,11 @@ class ByteStream {
   // After a write fails, nothing more is written and Done stays false.
   void PutByte(unsigned char ch) { PutBytes(&ch, 1); }
   void PutBytes(const unsigned char* bytes, size_t count);
+
+  // Appending in place: up to BlockSize bytes (and ScratchBytes more as scratch) may be stored
+  // at Tail(); Commit appends the first `count` of them.
+  unsigned char* Tail() { return buffer_ + end_; }
+  void Commit(size_t count);
 
   // Writes out what an output stream still holds, then closes the descriptor unless it is
   // standard input or output. Done is false when any write or the close failed. Closing a
@@ -76,5 +85,8 @@ class ByteStream {
   ino_t inode_ = 0;
   size_t position_ = 0;  // Input: the next byte to take.
   size_t end_ = 0;       // The end of the buffered bytes.
-  unsigned char buffer_[BlockSize];
+  // An output stream buffers up to one full block, and a block more while it is being appended;
+  // the full block goes out once a byte follows it. Zeroed, so that no copy ever looks at
+  // undefined bytes.
+  unsigned char buffer_[2 * BlockSize + ScratchBytes] = {};
 };
