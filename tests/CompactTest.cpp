@@ -43,19 +43,21 @@ TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
     }
     for (int round = 0; round < 20000; ++round) {
       size_t size = 1 + random() % (random() % 4 == 0 ? 1024 : 130);
-      // The block sits at the start of its buffer, followed by the scratch bytes the copy may
-      // read, here full of line feeds and "@" that it must not take for data.
-      std::vector<unsigned char> in(size + CompactGroup);
-      for (size_t i = 0; i < in.size(); ++i) {
-        in[i] = static_cast<unsigned char>(i < size ? alphabet[random() % sizeof alphabet]
-                                                    : "\n@"[random() % 2]);
+      // Before the block a line feed that the copy must not look at (whether the block starts a
+      // line is for `line` to tell); after it the scratch bytes the copy may read, full of line
+      // feeds and "@" that it must not take for data.
+      std::vector<unsigned char> in(1 + size + CompactGroup);
+      in[0] = '\n';
+      for (size_t i = 1; i < in.size(); ++i) {
+        in[i] = static_cast<unsigned char>(i <= size ? alphabet[random() % sizeof alphabet]
+                                                     : "\n@"[random() % 2]);
       }
-      std::string block(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size));
+      std::string block(in.begin() + 1, in.begin() + 1 + static_cast<std::ptrdiff_t>(size));
       Line expectedLine = states[random() % 3];
       Line line = expectedLine;
       std::string expected = Reference(expectedLine, block);
       std::vector<unsigned char> out(size + CompactGroup);
-      unsigned char* end = build.compact(line, in.data(), in.data() + size, out.data());
+      unsigned char* end = build.compact(line, in.data() + 1, in.data() + 1 + size, out.data());
       ASSERT_EQ(std::string(out.data(), end), expected) << build.name << " round " << round;
       ASSERT_EQ(line.start, expectedLine.start) << build.name << " round " << round;
       ASSERT_EQ(line.annotation, expectedLine.annotation) << build.name << " round " << round;
