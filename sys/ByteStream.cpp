@@ -86,20 +86,27 @@ void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
   done_ = !failed_;
 }
 
+void ByteStream::MakeRoom() {
+  end_ -= position_;
+  memmove(buffer_, buffer_ + position_, end_);
+  position_ = 0;
+}
+
 void ByteStream::Commit(size_t count) {
   end_ += count;
-  if (end_ > BlockSize && !failed_) {
-    failed_ = !process_.system.WriteAll(fd_, buffer_, BlockSize);
-    end_ -= BlockSize;
-    memmove(buffer_, buffer_ + BlockSize, end_);
+  if (end_ - position_ > BlockSize && !failed_) {
+    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, BlockSize);
+    position_ += BlockSize;
   }
-  if (failed_) end_ = 0;
+  if (failed_) position_ = end_ = 0;
   done_ = !failed_;
 }
 
 void ByteStream::Close() {
   if (fd_ < 0) return;
-  if (output_ && end_ > 0 && !failed_) failed_ = !process_.system.WriteAll(fd_, buffer_, end_);
+  if (output_ && end_ > position_ && !failed_) {
+    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, end_ - position_);
+  }
   if (!standard_ && process_.system.Close(fd_) < 0) failed_ = true;
   fd_ = -1;
   position_ = end_ = 0;

@@ -62,7 +62,10 @@ class ByteStream {
 
   // Appending in place: up to BlockSize bytes (and ScratchBytes more as scratch) may be stored
   // at Tail(); Commit appends the first `count` of them.
-  unsigned char* Tail() { return buffer_ + end_; }
+  unsigned char* Tail() {
+    if (end_ + BlockSize + ScratchBytes > sizeof buffer_) MakeRoom();
+    return buffer_ + end_;
+  }
   void Commit(size_t count);
 
   // Writes out what an output stream still holds, then closes the descriptor unless it is
@@ -72,6 +75,7 @@ class ByteStream {
 
  private:
   void Open(const char* name, int standardFd, int flags);
+  void MakeRoom();
   bool Fill();
 
   Process& process_;
@@ -83,10 +87,11 @@ class ByteStream {
   bool regular_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
-  size_t position_ = 0;  // Input: the next byte to take.
+  size_t position_ = 0;  // Input: the next byte to take. Output: the first byte not written.
   size_t end_ = 0;       // The end of the buffered bytes.
-  // An output stream buffers up to one full block, and a block more while it is being appended;
-  // the full block goes out once a byte follows it. Zeroed, so that no copy ever looks at
-  // undefined bytes.
-  unsigned char buffer_[2 * BlockSize + ScratchBytes] = {};
+  // An input stream reads into the start of the buffer. An output stream holds at most one full
+  // block, which goes out once a byte follows it, and appends after it; its bytes move back to
+  // the start only when the room after them runs short, which is seldom, as the buffer holds
+  // several blocks. Zeroed, so that no copy ever looks at undefined bytes.
+  unsigned char buffer_[8 * BlockSize + ScratchBytes] = {};
 };
