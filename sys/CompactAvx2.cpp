@@ -17,6 +17,7 @@ struct Avx2 {
   static Vector Splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
   static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static bool Zero(Vector v) { return _mm256_testz_si256(v, v) != 0; }
   static uint32_t Mask(Vector v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 };
 

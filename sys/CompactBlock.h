@@ -15,7 +15,8 @@ constexpr unsigned char Annotation = '@';
 constexpr unsigned char LineFeed = '\n';
 
 // A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes;
-// Simd::Equal compares them byte by byte, and Simd::Mask has bit i set where byte i is all ones.
+// Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Mask has bit i set where
+// byte i is all ones, and Simd::Zero tells whether all bytes are zero.
 template <class Simd>
 struct Group {
   static constexpr size_t Vectors = CompactGroup / Simd::Width;
@@ -31,7 +32,7 @@ struct Group {
   bool Any(typename Simd::Vector needle) const {
     typename Simd::Vector any = Simd::Equal(v[0], needle);
     for (size_t i = 1; i < Vectors; ++i) any = Simd::Or(any, Simd::Equal(v[i], needle));
-    return Simd::Mask(any) != 0;
+    return !Simd::Zero(any);
   }
   // Bit i is set where byte i of the group equals `needle`'s byte.
   uint64_t Matches(typename Simd::Vector needle) const {
@@ -43,89 +44,93 @@ struct Group {
   }
 };
 
-// The bits of a group at `p` that lie before `end`.
-inline uint64_t Before(const unsigned char* p, const unsigned char* end) {
-  size_t left = static_cast<size_t>(end - p);
-  return left >= CompactGroup ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-}
-
+// The copy of one block [begin, end). Kept stretches are copied a group at a time, each group
+// loaded once to be stored and searched for "@"; annotation lines are searched for their line
+// feed. A group may run past `end`, into the scratch bytes.
 template <class Simd>
-struct Compactor {
-  using Vector = typename Simd::Vector;
-  const Vector annotation = Simd::Splat(Annotation);
-  const Vector lineFeed = Simd::Splat(LineFeed);
+class Compactor {
+ public:
+  Compactor(const unsigned char* begin, const unsigned char* end)
+      : begin_(begin), end_(end), last_(reinterpret_cast<uintptr_t>(end) - CompactGroup) {}
 
-  // Skips the annotation line that `p` is in: returns the position just past its line feed, or
-  // null when the line goes on past `end`.
-  const unsigned char* SkipAnnotation(const unsigned char* p, const unsigned char* end) const {
-    for (;; p += CompactGroup) {
-      uint64_t found = Group<Simd>(p).Matches(lineFeed);
-      if (found != 0) {
-        p += __builtin_ctzll(found);
-        return p < end ? p + 1 : nullptr;
-      }
-      if (end - p <= static_cast<ptrdiff_t>(CompactGroup)) return nullptr;
-    }
-  }
-
-  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it, up
-  // to the next line that begins with "@". Returns where that line begins, or `end`. `first`
-  // tells whether the byte at `p` may be "@" without beginning a line.
-  const unsigned char* CopyKept(const unsigned char* p, const unsigned char* end,
-                                unsigned char*& out, uint64_t first) const {
-    for (;; p += CompactGroup, out += CompactGroup, first = 0) {
-      Group<Simd> group(p);
-      group.StoreTo(out);
-      if (group.Any(annotation)) {
-        uint64_t marks = group.Matches(annotation) & ~first & Before(p, end);
-        for (; marks != 0; marks &= marks - 1) {
-          int i = __builtin_ctzll(marks);
-          if (p[i - 1] == LineFeed) {
-            out += i;
-            return p + i;
-          }
-        }
-      }
-      if (end - p <= static_cast<ptrdiff_t>(CompactGroup)) {
-        out += end - p;
-        return end;
-      }
-    }
-  }
-
-  unsigned char* Block(Line& line, const unsigned char* p, const unsigned char* end,
-                       unsigned char* out) const {
+  unsigned char* Copy(Line& line, unsigned char* out) const {
+    const unsigned char* p = begin_;
     bool annotation = line.annotation || (line.start && *p == Annotation);
-    // A block that starts inside a kept line may start with an "@" that begins no line.
-    uint64_t first = 1;
     for (;;) {
       if (annotation) {
-        p = SkipAnnotation(p, end);
+        p = SkipAnnotation(p);
         if (p == nullptr) {
           line = {false, true};
           return out;
         }
-        if (p == end) {
+        if (p == end_) {
           line = {true, false};
           return out;
         }
         if (*p == Annotation) continue;
-        first = 0;
       }
-      p = CopyKept(p, end, out, first);
-      if (p == end) {
-        line = {end[-1] == LineFeed, false};
+      p = CopyKept(p, out);
+      if (p == end_) {
+        line = {end_[-1] == LineFeed, false};
         return out;
       }
       annotation = true;
     }
   }
+
+ private:
+  // Whether the group at `p` is the last one of the block.
+  bool Last(const unsigned char* p) const { return reinterpret_cast<uintptr_t>(p) >= last_; }
+
+  // Skips the annotation line that `p` is in: returns the position just past its line feed, or
+  // null when the line goes on past the block.
+  const unsigned char* SkipAnnotation(const unsigned char* p) const {
+    for (;; p += CompactGroup) {
+      uint64_t found = Group<Simd>(p).Matches(lineFeed_);
+      if (found != 0) {
+        p += __builtin_ctzll(found);
+        return p < end_ ? p + 1 : nullptr;
+      }
+      if (Last(p)) return nullptr;
+    }
+  }
+
+  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it, up
+  // to the next line that begins with "@". Returns where that line begins, or the block's end.
+  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
+    const unsigned char* const start = p;
+    for (;; p += CompactGroup) {
+      Group<Simd> group(p);
+      group.StoreTo(out + (p - start));
+      if (group.Any(annotationMark_)) {
+        for (uint64_t marks = group.Matches(annotationMark_); marks != 0; marks &= marks - 1) {
+          const unsigned char* mark = p + __builtin_ctzll(marks);
+          if (mark >= end_) break;
+          // A block that starts inside a line may start with an "@" that begins no line.
+          if (mark != begin_ && mark[-1] == LineFeed) {
+            out += mark - start;
+            return mark;
+          }
+        }
+      }
+      if (Last(p)) {
+        out += end_ - start;
+        return end_;
+      }
+    }
+  }
+
+  const unsigned char* const begin_;
+  const unsigned char* const end_;
+  const uintptr_t last_;  // Groups from here on reach the block's end.
+  const typename Simd::Vector annotationMark_ = Simd::Splat(Annotation);
+  const typename Simd::Vector lineFeed_ = Simd::Splat(LineFeed);
 };
 
 template <class Simd>
 unsigned char* CompactBlock(Line& line, const unsigned char* p, const unsigned char* end,
                             unsigned char* out) {
-  return Compactor<Simd>().Block(line, p, end, out);
+  return Compactor<Simd>(p, end).Copy(line, out);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct Sse2 {
   static Vector Splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static bool Zero(Vector v) { return _mm_movemask_epi8(v) == 0; }
   static uint32_t Mask(Vector v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
 };
 
