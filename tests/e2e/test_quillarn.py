@@ -217,11 +217,21 @@ class Requests(ToolTest):
                                 input=stdin, cwd=self.dir, capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0)
         calls = []
+        # Files opened by absolute path are not the tool's: a dynamically linked build's loader
+        # reads its libraries, and a coverage build writes its counts, on the same descriptors.
+        foreign = set()
         with open(log) as f:
             for line in f:
+                closed = re.match(r"close\((\d+)\)", line)
+                if closed:
+                    foreign.discard(closed.group(1))
                 match = self.CALL.match(line)
-                if match:
-                    name, fd, flags, count, value = match.groups()
+                if not match:
+                    continue
+                name, fd, flags, count, value = match.groups()
+                if name == "openat" and line.startswith('openat(AT_FDCWD, "/'):
+                    foreign.add(value)
+                elif fd not in foreign:
                     calls.append((name, fd, flags or (int(count) if count else None), int(value)))
         os.unlink(log)
         return result, calls
