@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ScriptedSystem.h"
@@ -132,6 +133,12 @@ TEST_F(Streams, AFailedWriteStopsTheStream) {
     EXPECT_FALSE(out.Done());
     out.PutByte('y');
     EXPECT_FALSE(out.Done());
+    // Appending in place, more than a block, writes nothing either.
+    for (int i = 0; i < 2; ++i) {
+      memset(out.Tail(), 'z', BlockSize);
+      out.Commit(BlockSize);
+    }
+    EXPECT_FALSE(out.Done());
     out.Close();
     EXPECT_FALSE(out.Done());
     EXPECT_EQ(system.Requests(3),
@@ -229,6 +236,9 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
   auto file = system.AddFile("listing", "x");
   system.Link("link", file);
   system.AddFile("other", "x");
+  // The same inode number on another file system is another file.
+  system.AddFile("elsewhere", "x")->inode = file->inode;
+  system.Find("elsewhere")->device = 2;
   system.SetDescriptor(0, file);
   struct Case {
     const char* input;
@@ -238,6 +248,7 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
                {"listing", "link", true},
                {"-", "listing", true},
                {"listing", "other", false},
+               {"listing", "elsewhere", false},
                {"/dev/null", "/dev/null", false}};
   for (const Case& c : cases) {
     ByteStream in(process), out(process);

@@ -161,7 +161,7 @@ int ScriptedSystem::Fstat(int fd, struct stat* status) {
   static const mode_t types[] = {S_IFREG, S_IFDIR, S_IFIFO, S_IFCHR};
   *status = {};
   status->st_mode = types[file.type] | file.mode;
-  status->st_dev = 1;
+  status->st_dev = file.device;
   status->st_ino = file.inode;
   status->st_size = static_cast<off_t>(file.data.size());
   return static_cast<int>(Record(request, 0));

@@ -28,6 +28,7 @@ struct File {
   enum Type { Regular, Directory, Stream, Device } type = Regular;
   std::string data;
   mode_t mode = 0644;
+  dev_t device = 1;  // The file system it is on.
   ino_t inode = 0;
   size_t readOffset = 0;  // For a stream or device: how much has been read.
   std::deque<Step> reads;
