@@ -28,5 +28,5 @@ class Console {
   System& system_;
   int fd_;
   size_t fill_ = 0;
-  char buffer_[BlockSize];
+  char buffer_[BlockSize] = {};
 };
