@@ -10,7 +10,7 @@ unsigned ReserveStandardDescriptors(System& system) {
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat status;
     if (system.Fstat(fd, &status) != -EBADF) continue;
-    closed |= 1u << fd;
+    closed |= 1U << fd;
     // The lowest free descriptor is this one, as those below it are open or reserved already.
     system.Open("/dev/null", O_RDWR, 0);
   }

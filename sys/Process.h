@@ -14,7 +14,7 @@ class Process {
   explicit Process(System& system);
 
   // True when standard descriptor `fd` (0, 1 or 2) was closed at start; "-" then names nothing.
-  bool ClosedAtStart(int fd) const { return (closedAtStart_ & (1u << fd)) != 0; }
+  bool ClosedAtStart(int fd) const { return (closedAtStart_ & (1U << fd)) != 0; }
 
   System& system;
   Console console;
