@@ -9,7 +9,8 @@
 
 #include "Compact.h"
 
-namespace {
+// Internal linkage on purpose, as said above.
+namespace {  // NOLINT(cert-dcl59-cpp)
 
 constexpr unsigned char Annotation = '@';
 constexpr unsigned char LineFeed = '\n';
