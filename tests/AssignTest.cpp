@@ -20,7 +20,7 @@ TEST(Assign, CopiesUpToTheFirstNulTheSourceEndOrAFullDestination) {
   };
   for (const Case& c : cases) {
     std::string destination(c.destinationSize, '#');
-    Assign(&destination[0], destination.size(), c.source.data(), c.source.size());
+    Assign(destination.data(), destination.size(), c.source.data(), c.source.size());
     EXPECT_EQ(destination, c.expected) << "source '" << c.source << "'";
   }
 }

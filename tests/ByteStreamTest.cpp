@@ -14,7 +14,7 @@ struct Streams : ::testing::Test {
   ScriptedSystem system;
   Process process{system};
 
-  std::string ReadAll(ByteStream& stream) {
+  static std::string ReadAll(ByteStream& stream) {
     std::string bytes;
     unsigned char ch;
     while (!stream.Eof()) {
@@ -213,8 +213,8 @@ TEST_F(Streams, ANewFileGetsMode0666LessTheUmaskAndAnExistingOneKeepsItsMode) {
     ASSERT_TRUE(out.Done());
     out.Close();
   }
-  EXPECT_EQ(system.Find("new")->mode, 0640u);
-  EXPECT_EQ(system.Find("old")->mode, 0600u);
+  EXPECT_EQ(system.Find("new")->mode, 0640U);
+  EXPECT_EQ(system.Find("old")->mode, 0600U);
   EXPECT_EQ(system.Find("old")->data, "");
 }
 
@@ -244,12 +244,9 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
     const char* input;
     const char* output;
     bool same;
-  } cases[] = {{"listing", "listing", true},
-               {"listing", "link", true},
-               {"-", "listing", true},
-               {"listing", "other", false},
-               {"listing", "elsewhere", false},
-               {"/dev/null", "/dev/null", false}};
+  } cases[] = {{"listing", "listing", true},    {"listing", "link", true},
+               {"-", "listing", true},          {"listing", "other", false},
+               {"listing", "elsewhere", false}, {"/dev/null", "/dev/null", false}};
   for (const Case& c : cases) {
     ByteStream in(process), out(process);
     in.OpenInput(c.input);

@@ -41,7 +41,8 @@ std::string ManyBlocks() {
   std::string listing;
   for (int i = 0; i < 120; ++i) {
     listing += "@annotation " + std::to_string(i) + "\n";
-    listing += "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 70), 'x') + "\n";
+    listing +=
+        "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 70), 'x') + "\n";
   }
   return listing + "a last line without a line feed";
 }
@@ -95,7 +96,7 @@ std::vector<std::string> Words(const std::string& entry) {
 
 // What the failure of one request of a clean run means for the run.
 enum class Effect {
-  None,             // Nothing the run promises depends on it.
+  None,              // Nothing the run promises depends on it.
   ListingNotOpened,  // The listing cannot be read: the source is not to be touched.
   SourceNotOpened,   // The source cannot be written: it is to be left as it was.
   ReadFailed,        // The copy stops; what was read before is in the source.
@@ -185,7 +186,7 @@ void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const R
   std::string message = Message(s, first.effect);
   std::string all = o.out + o.errors;
   // At most one message line in all, and the right one.
-  EXPECT_EQ(Count(all, "Quillarn:"), message.empty() ? 0u : 1u) << all;
+  EXPECT_EQ(Count(all, "Quillarn:"), message.empty() ? 0U : 1U) << all;
   if (!message.empty()) {
     // The message comes last, after anything of the source on standard output.
     EXPECT_TRUE(all.size() >= message.size() &&
@@ -198,7 +199,7 @@ void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const R
   }
   std::string source = o.source;
   if (s.sourceToStandardOutput && !message.empty() && once) {
-    source = source.substr(0, source.size() - std::min(source.size(), message.size()));
+    source.resize(source.size() - std::min(source.size(), message.size()));
   }
   switch (first.effect) {
     case Effect::ListingNotOpened:
@@ -249,9 +250,10 @@ TEST(FaultInjection, EveryRequestFailingOnceOrFromThereOnKeepsThePromises) {
     ASSERT_EQ(clean.out + clean.errors, s.sourceToStandardOutput ? Kept(s.listing) : "") << s.what;
     for (size_t n = 1; n <= clean.log.size(); ++n) {
       Request first = Classify(clean.log, n - 1);
-      std::string what = std::string(s.what) + ", request " + std::to_string(n) + " (" +
-                         clean.log[n - 1] + ")";
-      Outcome once = RunWith(s, [n](size_t number, const std::string&) { return number == n ? EIO : 0; });
+      std::string what =
+          std::string(s.what) + ", request " + std::to_string(n) + " (" + clean.log[n - 1] + ")";
+      Outcome once =
+          RunWith(s, [n](size_t number, const std::string&) { return number == n ? EIO : 0; });
       CheckRun(s, clean, once, first, true, what + " fails once");
 
       // From the Nth request on everything fails but the writes on standard error, so that the
@@ -261,7 +263,8 @@ TEST(FaultInjection, EveryRequestFailingOnceOrFromThereOnKeepsThePromises) {
       });
       size_t m = n - 1;
       while (m < clean.log.size() && Classify(clean.log, m).effect == Effect::None) ++m;
-      Request decisive = m < clean.log.size() ? Classify(clean.log, m) : Request{Effect::None, 0, 0};
+      Request decisive =
+          m < clean.log.size() ? Classify(clean.log, m) : Request{Effect::None, 0, 0};
       CheckRun(s, clean, on, decisive, false, what + " and all after it fail");
     }
   }
@@ -275,7 +278,8 @@ TEST(FaultInjection, AnInterruptedReadOrWriteChangesNothing) {
     for (size_t n = 1; n <= clean.log.size(); ++n) {
       std::vector<std::string> w = Words(clean.log[n - 1]);
       if (w[0] != "read" && w[0] != "write") continue;
-      Outcome o = RunWith(s, [n](size_t number, const std::string&) { return number == n ? EINTR : 0; });
+      Outcome o =
+          RunWith(s, [n](size_t number, const std::string&) { return number == n ? EINTR : 0; });
       std::vector<std::string> log = clean.log;
       log.insert(log.begin() + static_cast<long>(n - 1), w[0] + " " + w[1] + " " + w[2] + " = -4");
       EXPECT_EQ(o.log, log) << s.what << ", request " << n;

@@ -333,7 +333,7 @@ TEST(StripListing, AFailedWriteOrCloseStopsTheCopyAtOnceWithOneMessage) {
       {"a write stores nothing", {Step::Bytes(0)}, 0, 2},
       {"the close fails", {}, EIO, 100 + 2},
   };
-  std::string listing(100 * 1024, 'x');
+  std::string listing(size_t{100} * 1024, 'x');
   for (const Case& c : cases) {
     Filter run;
     run.system.AddFile("LISTING", listing);

@@ -61,7 +61,7 @@ Step ReadStep(uint8_t kind, uint8_t size) {
     case 4:
       return Step::Bytes(1 + size % 16);
     case 5:
-      return Step::Bytes(1 + size * 4u);
+      return Step::Bytes(1 + size * 4U);
     case 6:
       return Step::Bytes(Block);
     default:
@@ -80,7 +80,7 @@ Step WriteStep(uint8_t kind, uint8_t size) {
     case 3:
       return Step::Bytes(1 + size % 16);
     case 4:
-      return Step::Bytes(1 + size * 4u);
+      return Step::Bytes(1 + size * 4U);
     default:
       return Step::Bytes(2 * Block);
   }
