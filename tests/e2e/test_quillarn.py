@@ -213,7 +213,7 @@ class Requests(ToolTest):
     def trace(self, *args, stdin=b""):
         log = self.path("trace")
         result = subprocess.run(["strace", "-o", log, "-s", "0", "-e",
-                                 "trace=openat,read,write,close,ftruncate", QUILLARN, *args],
+                                 "trace=open,openat,read,write,close,ftruncate", QUILLARN, *args],
                                 input=stdin, cwd=self.dir, capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0)
         calls = []
@@ -225,13 +225,13 @@ class Requests(ToolTest):
                 closed = re.match(r"close\((\d+)\)", line)
                 if closed:
                     foreign.discard(closed.group(1))
-                match = self.CALL.match(line)
-                if not match:
+                opened = re.match(r'(?:openat\(AT_FDCWD, |open\()"/.*= (\d+)', line)
+                if opened:
+                    foreign.add(opened.group(1))
                     continue
-                name, fd, flags, count, value = match.groups()
-                if name == "openat" and line.startswith('openat(AT_FDCWD, "/'):
-                    foreign.add(value)
-                elif fd not in foreign:
+                match = self.CALL.match(line)
+                if match and match.group(2) not in foreign:
+                    name, fd, flags, count, value = match.groups()
                     calls.append((name, fd, flags or (int(count) if count else None), int(value)))
         os.unlink(log)
         return result, calls
