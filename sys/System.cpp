@@ -12,16 +12,22 @@ ssize_t System::ReadBlock(int fd, void* buffer, size_t count) {
   return n;
 }
 
-bool System::WriteAll(int fd, const void* buffer, size_t count) {
-  const char* p = static_cast<const char*>(buffer);
+bool System::WriteAll(int fd, const void* buffer, size_t count, size_t* written) {
+  const char* start = static_cast<const char*>(buffer);
+  const char* p = start;
+  bool ok = true;
   while (count > 0) {
     ssize_t n = Write(fd, p, count);
     if (n == -EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
     p += n;
     count -= static_cast<size_t>(n);
   }
-  return true;
+  if (written != nullptr) *written = static_cast<size_t>(p - start);
+  return ok;
 }
 
 namespace {

@@ -22,8 +22,9 @@ class System {
   ssize_t ReadBlock(int fd, void* buffer, size_t count);
 
   // Writes all `count` bytes, completing short writes and retrying interrupted ones. A write
-  // that stores nothing counts as a failure (no space). True when every byte was written.
-  bool WriteAll(int fd, const void* buffer, size_t count);
+  // that stores nothing counts as a failure (no space). True when every byte was written; with
+  // `written`, tells how many were, also after a failure.
+  bool WriteAll(int fd, const void* buffer, size_t count, size_t* written = nullptr);
 
  protected:
   ~System() = default;

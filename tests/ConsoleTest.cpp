@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "ScriptedSystem.h"
@@ -70,15 +71,25 @@ TEST(Console, StandardOutputClosedAtStartSendsMessagesToStandardError) {
   EXPECT_EQ(system.OnDescriptor(2)->data, "message\n");
 }
 
-TEST(Console, ALongMessageLosesNoByteWhenStandardOutputFailsMidway) {
-  ScriptedSystem system;
-  system.OnDescriptor(1)->writes = {Step::Bytes(1024), Step::Error(EPIPE)};
-  Console console(system, false);
-  std::string text(2000, 'a');
-  text[1500] = 'b';
-  console.WriteString(text.c_str());
-  console.WriteLn();
-  EXPECT_EQ(system.OnDescriptor(1)->data + system.OnDescriptor(2)->data, text + "\n");
+TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
+  struct Case {
+    const char* what;
+    std::deque<Step> writes;
+  } cases[] = {
+      {"between blocks", {Step::Bytes(1024), Step::Error(EPIPE)}},
+      {"within the first block, after a short write", {Step::Bytes(10), Step::Error(EFBIG)}},
+      {"within the second block", {Step::Bytes(1024), Step::Bytes(300), Step::Bytes(0)}},
+  };
+  for (const Case& c : cases) {
+    ScriptedSystem system;
+    system.OnDescriptor(1)->writes = c.writes;
+    Console console(system, false);
+    std::string text(2000, 'a');
+    text[1500] = 'b';
+    console.WriteString(text.c_str());
+    console.WriteLn();
+    EXPECT_EQ(system.OnDescriptor(1)->data + system.OnDescriptor(2)->data, text + "\n") << c.what;
+  }
 }
 
 }  // namespace

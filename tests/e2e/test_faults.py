@@ -150,6 +150,30 @@ class Limits(FaultTest):
         self.assertEqual(self.read("src"), kept(listing)[:3000])
         self.assertEqual(self.read("LISTING"), listing)
 
+    def test_a_message_that_standard_output_takes_only_in_part(self):
+        """Standard output a file that reaches the size limit within the message: what it did
+        not take goes to standard error, and no byte of the message is lost or told twice."""
+        for message_of, args in [(read_message, ["src", "missing"]), (write_message, ["-"])]:
+            with self.subTest(args):
+                self.write("LISTING", b"@a\n" + b"k" * 5000 + b"\n")
+                with open(self.path("out"), "wb") as out:
+                    out.write(b"x" * 5010)
+
+                def limited():
+                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (5020, 5020))
+
+                with open(self.path("out"), "ab") as out:
+                    result = self.run_tool(args, stdout=out, preexec_fn=limited)
+                told = self.read("out")[5010:]
+                if args == ["-"]:
+                    # The source took the room first, so the whole message is on standard error.
+                    self.assertEqual(told, b"k" * 10)
+                    self.assertEqual(result.stderr, message_of(b"-"))
+                else:
+                    message = message_of(b"missing")
+                    self.assertEqual((told, result.stderr), (message[:10], message[10:]))
+
     def test_names_longer_than_1000_bytes_are_never_cut_short(self):
         """The name is refused whole: nothing under the first 1000 bytes of it is read, created
         or changed."""
