@@ -202,10 +202,11 @@ class Model {
       message = std::string("Quillarn: Cannot write file '") +
                 (c_.sourceToStandardOutput ? "-" : "src") + "'.\n";
     }
-    // A message that standard output cannot take goes to standard error.
-    if (!message.empty() && !WriteAll(1, message, standardWrites_, o_.out)) {
+    // What of a message standard output cannot take goes to standard error.
+    size_t told = 0;
+    if (!message.empty() && !WriteAll(1, message, standardWrites_, o_.out, &told)) {
       std::deque<Step> none;
-      WriteAll(2, message, none, o_.errors);
+      WriteAll(2, message.substr(told), none, o_.errors);
     }
     return o_;
   }
@@ -241,9 +242,18 @@ class Model {
   }
 
   // Short writes are completed and interrupted ones asked again; a write that fails or stores
-  // nothing ends the attempt.
-  bool WriteAll(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file) {
+  // nothing ends the attempt. `written` tells how many bytes went out, also after a failure.
+  bool WriteAll(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file,
+                size_t* written = nullptr) {
     size_t done = 0;
+    bool ok = Write(fd, bytes, steps, file, done);
+    if (written != nullptr) *written = done;
+    return ok;
+  }
+
+  // WriteAll's work: `done` counts the bytes that went out.
+  bool Write(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file,
+             size_t& done) {
     while (done < bytes.size()) {
       size_t count = bytes.size() - done;
       std::string request = "write " + std::to_string(fd) + " " + std::to_string(count);
