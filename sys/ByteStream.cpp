@@ -38,7 +38,11 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
   done_ = true;
 }
 
-void ByteStream::OpenInput(const char* name) { Open(name, 0, O_RDONLY); }
+void ByteStream::OpenInput(const char* name) {
+  Open(name, 0, O_RDONLY);
+  // What a copy may look at past the bytes read is then never undefined.
+  memset(buffer_, 0, BlockSize + ScratchBytes);
+}
 
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
 
@@ -92,9 +96,9 @@ void ByteStream::MakeRoom() {
   position_ = 0;
 }
 
-void ByteStream::Commit(size_t count) {
-  end_ += count;
-  if (end_ - position_ > BlockSize && !failed_) {
+// Writes out the full block that a byte now follows.
+void ByteStream::Flush() {
+  if (!failed_) {
     failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, BlockSize);
     position_ += BlockSize;
   }

@@ -66,7 +66,10 @@ class ByteStream {
     if (end_ + BlockSize + ScratchBytes > sizeof buffer_) MakeRoom();
     return buffer_ + end_;
   }
-  void Commit(size_t count);
+  void Commit(size_t count) {
+    end_ += count;
+    if (end_ - position_ > BlockSize || failed_) Flush();
+  }
 
   // Writes out what an output stream still holds, then closes the descriptor unless it is
   // standard input or output. Done is false when any write or the close failed. Closing a
@@ -76,6 +79,7 @@ class ByteStream {
  private:
   void Open(const char* name, int standardFd, int flags);
   void MakeRoom();
+  void Flush();
   bool Fill();
 
   Process& process_;
@@ -92,6 +96,6 @@ class ByteStream {
   // An input stream reads into the start of the buffer. An output stream holds at most one full
   // block, which goes out once a byte follows it, and appends after it; its bytes move back to
   // the start only when the room after them runs short, which is seldom, as the buffer holds
-  // several blocks. Zeroed, so that no copy ever looks at undefined bytes.
-  unsigned char buffer_[8 * BlockSize + ScratchBytes] = {};
+  // several blocks.
+  unsigned char buffer_[8 * BlockSize + ScratchBytes];
 };

@@ -14,6 +14,26 @@ namespace {
 constexpr unsigned char Annotation = '@';
 constexpr unsigned char LineFeed = '\n';
 
+// `v`, which the compiler then keeps in a register rather than making it anew at every use.
+template <class Vector>
+Vector Held(Vector v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
+// The position of the lowest bit set in `bits` (not zero).
+inline size_t FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+
+// A vector's worth of one byte, to compare with.
+template <unsigned char Byte>
+struct Repeated {
+  alignas(64) static constexpr unsigned char bytes[64] = {
+      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
+      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
+      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
+      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte};
+};
+
 // A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes;
 // Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Mask has bit i set where
 // byte i is all ones, and Simd::Zero tells whether all bytes are zero.
@@ -56,6 +76,15 @@ class Compactor {
   unsigned char* Copy(Line& line, unsigned char* out) const {
     const unsigned char* p = begin_;
     bool annotation = line.annotation || (line.start && *p == Annotation);
+    if (!line.start && !line.annotation && *p == Annotation) {
+      // An "@" inside a kept line, at the start of the block: CopyKept never looks at the byte
+      // before the block, as it does before every "@" it finds.
+      *out++ = *p++;
+      if (p == end_) {
+        line = {false, false};
+        return out;
+      }
+    }
     for (;;) {
       if (annotation) {
         p = SkipAnnotation(p);
@@ -88,15 +117,16 @@ class Compactor {
     for (;; p += CompactGroup) {
       uint64_t found = Group<Simd>(p).Matches(lineFeed_);
       if (found != 0) {
-        p += __builtin_ctzll(found);
+        p += FirstBit(found);
         return p < end_ ? p + 1 : nullptr;
       }
       if (Last(p)) return nullptr;
     }
   }
 
-  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it, up
-  // to the next line that begins with "@". Returns where that line begins, or the block's end.
+  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it but
+  // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
+  // line begins, or the block's end.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
     const unsigned char* const start = p;
     for (;; p += CompactGroup) {
@@ -104,10 +134,9 @@ class Compactor {
       group.StoreTo(out + (p - start));
       if (group.Any(annotationMark_)) {
         for (uint64_t marks = group.Matches(annotationMark_); marks != 0; marks &= marks - 1) {
-          const unsigned char* mark = p + __builtin_ctzll(marks);
+          const unsigned char* mark = p + FirstBit(marks);
           if (mark >= end_) break;
-          // A block that starts inside a line may start with an "@" that begins no line.
-          if (mark != begin_ && mark[-1] == LineFeed) {
+          if (mark[-1] == LineFeed) {
             out += mark - start;
             return mark;
           }
@@ -123,8 +152,8 @@ class Compactor {
   const unsigned char* const begin_;
   const unsigned char* const end_;
   const uintptr_t last_;  // Groups from here on reach the block's end.
-  const typename Simd::Vector annotationMark_ = Simd::Splat(Annotation);
-  const typename Simd::Vector lineFeed_ = Simd::Splat(LineFeed);
+  typename Simd::Vector annotationMark_ = Held(Simd::Load(Repeated<Annotation>::bytes));
+  typename Simd::Vector lineFeed_ = Held(Simd::Load(Repeated<LineFeed>::bytes));
 };
 
 template <class Simd>

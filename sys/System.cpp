@@ -4,14 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-ssize_t System::ReadBlock(int fd, void* buffer, size_t count) {
-  ssize_t n;
-  do {
-    n = Read(fd, buffer, count);
-  } while (n == -EINTR);
-  return n;
-}
-
 bool System::WriteAll(int fd, const void* buffer, size_t count) {
   const char* p = static_cast<const char*>(buffer);
   while (count > 0) {
