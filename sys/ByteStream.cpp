@@ -62,14 +62,6 @@ bool ByteStream::Fill() {
   return n > 0;
 }
 
-bool ByteStream::Eof() {
-  if (position_ < end_) {
-    done_ = true;
-    return false;
-  }
-  return !Fill() && done_;
-}
-
 void ByteStream::GetByte(unsigned char& ch) {
   if (position_ == end_ && !Fill()) {
     done_ = false;

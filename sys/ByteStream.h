@@ -44,7 +44,11 @@ class ByteStream {
   // For an input stream: false while unread bytes are buffered. Otherwise reads the next block
   // and is true when the request returned 0 bytes. Nothing of that is remembered: the next call
   // reads again. A failed request is not end of input: the result is false and Done is false.
-  bool Eof();
+  bool Eof() {
+    if (position_ == end_) return Refill();
+    done_ = true;
+    return false;
+  }
   // Takes the next byte into `ch`, reading a block first when the buffer is used up. When no
   // byte can be had, `ch` is left alone and Done is false.
   void GetByte(unsigned char& ch);
@@ -81,6 +85,7 @@ class ByteStream {
   void MakeRoom();
   void Flush();
   bool Fill();
+  bool Refill() { return !Fill() && done_; }
 
   Process& process_;
   int fd_ = -1;

@@ -128,22 +128,21 @@ class Compactor {
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
   // line begins, or the block's end.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
-    const unsigned char* const start = p;
-    for (;; p += CompactGroup) {
+    for (;; p += CompactGroup, out += CompactGroup) {
       Group<Simd> group(p);
-      group.StoreTo(out + (p - start));
+      group.StoreTo(out);
       if (group.Any(annotationMark_)) {
         for (uint64_t marks = group.Matches(annotationMark_); marks != 0; marks &= marks - 1) {
-          const unsigned char* mark = p + FirstBit(marks);
-          if (mark >= end_) break;
-          if (mark[-1] == LineFeed) {
-            out += mark - start;
-            return mark;
+          size_t i = FirstBit(marks);
+          if (p + i >= end_) break;
+          if (p[i - 1] == LineFeed) {
+            out += i;
+            return p + i;
           }
         }
       }
       if (Last(p)) {
-        out += end_ - start;
+        out += end_ - p;
         return end_;
       }
     }

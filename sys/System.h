@@ -30,10 +30,17 @@ class System {
 
   // Writes all `count` bytes, completing short writes and retrying interrupted ones. A write
   // that stores nothing counts as a failure (no space). True when every byte was written.
-  bool WriteAll(int fd, const void* buffer, size_t count);
+  bool WriteAll(int fd, const void* buffer, size_t count) {
+    ssize_t n = Write(fd, buffer, count);
+    return n == static_cast<ssize_t>(count) || WriteRest(fd, buffer, count, n);
+  }
 
  protected:
   ~System() = default;
+
+ private:
+  // What WriteAll does after a first write request that returned `n`, short of `count`.
+  bool WriteRest(int fd, const void* buffer, size_t count, ssize_t n);
 };
 
 // The tool's own system: every call goes straight to POSIX.
