@@ -21,12 +21,12 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
     if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;
     char path[MaxFilenameLength + 1];
     Assign(path, sizeof path, name, MaxNameLength + 1);
-    fd = process_.system.Open(path, flags, 0666);
+    fd = system_.Open(path, flags, 0666);
     if (fd < 0) return;
   }
   struct stat status;
-  if (process_.system.Fstat(fd, &status) < 0 || (flags == O_RDONLY && S_ISDIR(status.st_mode))) {
-    if (!standard) process_.system.Close(fd);
+  if (system_.Fstat(fd, &status) < 0 || (flags == O_RDONLY && S_ISDIR(status.st_mode))) {
+    if (!standard) system_.Close(fd);
     return;
   }
   fd_ = fd;
@@ -47,19 +47,11 @@ void ByteStream::OpenInput(const char* name) {
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
 
 void ByteStream::Truncate() {
-  if (!standard_ && regular_) done_ = process_.system.Ftruncate(fd_, 0) == 0;
+  if (!standard_ && regular_) done_ = system_.Ftruncate(fd_, 0) == 0;
 }
 
 bool ByteStream::SameFile(const ByteStream& other) const {
   return regular_ && other.regular_ && device_ == other.device_ && inode_ == other.inode_;
-}
-
-bool ByteStream::Fill() {
-  ssize_t n = process_.system.ReadBlock(fd_, buffer_, BlockSize);
-  done_ = n >= 0;
-  position_ = 0;
-  end_ = n > 0 ? static_cast<size_t>(n) : 0;
-  return n > 0;
 }
 
 void ByteStream::GetByte(unsigned char& ch) {
@@ -88,22 +80,12 @@ void ByteStream::MakeRoom() {
   position_ = 0;
 }
 
-// Writes out the full block that a byte now follows.
-void ByteStream::Flush() {
-  if (!failed_) {
-    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, BlockSize);
-    position_ += BlockSize;
-  }
-  if (failed_) position_ = end_ = 0;
-  done_ = !failed_;
-}
-
 void ByteStream::Close() {
   if (fd_ < 0) return;
   if (output_ && end_ > position_ && !failed_) {
-    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, end_ - position_);
+    failed_ = !system_.WriteAll(fd_, buffer_ + position_, end_ - position_);
   }
-  if (!standard_ && process_.system.Close(fd_) < 0) failed_ = true;
+  if (!standard_ && system_.Close(fd_) < 0) failed_ = true;
   fd_ = -1;
   position_ = end_ = 0;
   done_ = !failed_;

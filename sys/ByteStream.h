@@ -24,7 +24,7 @@ inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] 
 
 class ByteStream {
  public:
-  explicit ByteStream(Process& process) : process_(process) {}
+  explicit ByteStream(Process& process) : process_(process), system_(process.system) {}
 
   // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
   void OpenInput(const char* name);
@@ -83,11 +83,26 @@ class ByteStream {
  private:
   void Open(const char* name, int standardFd, int flags);
   void MakeRoom();
-  void Flush();
-  bool Fill();
+  // Writes out the full block that a byte now follows.
+  void Flush() {
+    if (!failed_) {
+      failed_ = !system_.WriteAll(fd_, buffer_ + position_, BlockSize);
+      position_ += BlockSize;
+    }
+    if (failed_) position_ = end_ = 0;
+    done_ = !failed_;
+  }
   bool Refill() { return !Fill() && done_; }
+  bool Fill() {
+    ssize_t n = system_.ReadBlock(fd_, buffer_, BlockSize);
+    done_ = n >= 0;
+    position_ = 0;
+    end_ = n > 0 ? static_cast<size_t>(n) : 0;
+    return n > 0;
+  }
 
   Process& process_;
+  System& system_;
   int fd_ = -1;
   bool output_ = false;
   bool standard_ = false;  // On standard input or output, which are never closed or truncated.
