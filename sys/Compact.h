@@ -22,7 +22,7 @@ using CompactFunction = unsigned char* (*)(Line& line, const unsigned char* p,
 
 unsigned char* CompactSse2(Line& line, const unsigned char* p, const unsigned char* end,
                            unsigned char* out);
-// Only for processors with AVX2.
+// Only for processors with AVX2 and BMI.
 unsigned char* CompactAvx2(Line& line, const unsigned char* p, const unsigned char* end,
                            unsigned char* out);
 

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __BMI__
+#include <immintrin.h>
+#endif
+
 #include "Compact.h"
 
 namespace {
@@ -22,7 +26,13 @@ Vector Held(Vector v) {
 }
 
 // The position of the lowest bit set in `bits` (not zero).
-inline size_t FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+inline size_t FirstBit(uint64_t bits) {
+#ifdef __BMI__
+  return _tzcnt_u64(bits);
+#else
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#endif
+}
 
 // A vector's worth of one byte, to compare with.
 template <unsigned char Byte>
@@ -69,11 +79,18 @@ struct Group {
 // feed. A group may run past `end`, into the scratch bytes.
 template <class Simd>
 class Compactor {
+  using Vector = typename Simd::Vector;
+
  public:
   Compactor(const unsigned char* begin, const unsigned char* end)
-      : begin_(begin), end_(end), last_(reinterpret_cast<uintptr_t>(end) - CompactGroup) {}
+      : begin_(begin),
+        end_(end),
+        last_(reinterpret_cast<uintptr_t>(end) - CompactGroup),
+        lastByte_(reinterpret_cast<uintptr_t>(end) - 1) {}
 
   unsigned char* Copy(Line& line, unsigned char* out) const {
+    const Vector annotationMark = Held(Simd::Load(Repeated<Annotation>::bytes));
+    const Vector lineFeed = Held(Simd::Load(Repeated<LineFeed>::bytes));
     const unsigned char* p = begin_;
     bool annotation = line.annotation || (line.start && *p == Annotation);
     if (!line.start && !line.annotation && *p == Annotation) {
@@ -87,18 +104,15 @@ class Compactor {
     }
     for (;;) {
       if (annotation) {
-        p = SkipAnnotation(p);
-        if (p == nullptr) {
-          line = {false, true};
+        p = LineFeedAfter(p, lineFeed);
+        if (reinterpret_cast<uintptr_t>(p) >= lastByte_) {
+          // The annotation line ends with the block, or goes on past it.
+          line = {p == end_ - 1, p != end_ - 1};
           return out;
         }
-        if (p == end_) {
-          line = {true, false};
-          return out;
-        }
-        if (*p == Annotation) continue;
+        if (*++p == Annotation) continue;
       }
-      p = CopyKept(p, out);
+      p = CopyKept(p, out, annotationMark);
       if (p == end_) {
         line = {end_[-1] == LineFeed, false};
         return out;
@@ -111,28 +125,26 @@ class Compactor {
   // Whether the group at `p` is the last one of the block.
   bool Last(const unsigned char* p) const { return reinterpret_cast<uintptr_t>(p) >= last_; }
 
-  // Skips the annotation line that `p` is in: returns the position just past its line feed, or
-  // null when the line goes on past the block.
-  const unsigned char* SkipAnnotation(const unsigned char* p) const {
+  // The line feed that ends the annotation line `p` is in, where it lies before the end of the
+  // group that reaches the block's end; the block's end when there is none.
+  const unsigned char* LineFeedAfter(const unsigned char* p, Vector lineFeed) const {
     for (;; p += CompactGroup) {
-      uint64_t found = Group<Simd>(p).Matches(lineFeed_);
-      if (found != 0) {
-        p += FirstBit(found);
-        return p < end_ ? p + 1 : nullptr;
-      }
-      if (Last(p)) return nullptr;
+      uint64_t found = Group<Simd>(p).Matches(lineFeed);
+      if (found != 0) return p + FirstBit(found);
+      if (Last(p)) return end_;
     }
   }
 
   // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it but
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
   // line begins, or the block's end.
-  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
+  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out,
+                                Vector annotationMark) const {
     for (;; p += CompactGroup, out += CompactGroup) {
       Group<Simd> group(p);
       group.StoreTo(out);
-      if (group.Any(annotationMark_)) {
-        for (uint64_t marks = group.Matches(annotationMark_); marks != 0; marks &= marks - 1) {
+      if (group.Any(annotationMark)) {
+        for (uint64_t marks = group.Matches(annotationMark); marks != 0; marks &= marks - 1) {
           size_t i = FirstBit(marks);
           if (p + i >= end_) break;
           if (p[i - 1] == LineFeed) {
@@ -150,9 +162,8 @@ class Compactor {
 
   const unsigned char* const begin_;
   const unsigned char* const end_;
-  const uintptr_t last_;  // Groups from here on reach the block's end.
-  typename Simd::Vector annotationMark_ = Held(Simd::Load(Repeated<Annotation>::bytes));
-  typename Simd::Vector lineFeed_ = Held(Simd::Load(Repeated<LineFeed>::bytes));
+  const uintptr_t last_;      // Groups from here on reach the block's end.
+  const uintptr_t lastByte_;  // The block's last byte.
 };
 
 template <class Simd>
