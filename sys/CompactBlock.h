@@ -94,8 +94,8 @@ class Compactor {
     const unsigned char* p = begin_;
     bool annotation = line.annotation || (line.start && *p == Annotation);
     if (!line.start && !line.annotation && *p == Annotation) {
-      // An "@" inside a kept line, at the start of the block: CopyKept never looks at the byte
-      // before the block, as it does before every "@" it finds.
+      // An "@" inside a kept line, at the start of the block. CopyKept looks at the byte before
+      // each "@" it finds, which for this one lies outside the block.
       *out++ = *p++;
       if (p == end_) {
         line = {false, false};
@@ -106,7 +106,7 @@ class Compactor {
       if (annotation) {
         p = LineFeedAfter(p, lineFeed);
         if (reinterpret_cast<uintptr_t>(p) >= lastByte_) {
-          // The annotation line ends with the block, or goes on past it.
+          // The annotation line ends with the block's last byte, or goes on past the block.
           line = {p == end_ - 1, p != end_ - 1};
           return out;
         }
@@ -125,8 +125,9 @@ class Compactor {
   // Whether the group at `p` is the last one of the block.
   bool Last(const unsigned char* p) const { return reinterpret_cast<uintptr_t>(p) >= last_; }
 
-  // The line feed that ends the annotation line `p` is in, where it lies before the end of the
-  // group that reaches the block's end; the block's end when there is none.
+  // The line feed that ends the annotation line `p` is in. When the line goes on to the block's
+  // end, the result is at or past the block's last byte: the end, or a line feed in the scratch
+  // bytes past it.
   const unsigned char* LineFeedAfter(const unsigned char* p, Vector lineFeed) const {
     for (;; p += CompactGroup) {
       uint64_t found = Group<Simd>(p).Matches(lineFeed);
