@@ -37,12 +37,13 @@ inline size_t FirstBit(uint64_t bits) {
 // A vector's worth of one byte, to compare with.
 template <unsigned char Byte>
 struct Repeated {
-  alignas(64) static constexpr unsigned char bytes[64] = {
-      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
-      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
-      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
-      Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte};
+  alignas(CompactGroup) unsigned char bytes[CompactGroup];
+  constexpr Repeated() : bytes() {
+    for (unsigned char& b : bytes) b = Byte;
+  }
 };
+template <unsigned char Byte>
+constexpr Repeated<Byte> repeated;
 
 // A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes;
 // Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Mask has bit i set where
@@ -89,8 +90,8 @@ class Compactor {
         lastByte_(reinterpret_cast<uintptr_t>(end) - 1) {}
 
   unsigned char* Copy(Line& line, unsigned char* out) const {
-    const Vector annotationMark = Held(Simd::Load(Repeated<Annotation>::bytes));
-    const Vector lineFeed = Held(Simd::Load(Repeated<LineFeed>::bytes));
+    const Vector annotationMark = Held(Simd::Load(repeated<Annotation>.bytes));
+    const Vector lineFeed = Held(Simd::Load(repeated<LineFeed>.bytes));
     const unsigned char* p = begin_;
     bool annotation = line.annotation || (line.start && *p == Annotation);
     if (!line.start && !line.annotation && *p == Annotation) {
