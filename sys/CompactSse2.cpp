@@ -29,5 +29,6 @@ unsigned char* CompactSse2(Line& line, const unsigned char* p, const unsigned ch
 
 CompactFunction SelectCompact() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") ? CompactAvx2 : CompactSse2;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") ? CompactAvx2
+                                                                         : CompactSse2;
 }
