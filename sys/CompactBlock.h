@@ -45,12 +45,14 @@ struct Repeated {
 template <unsigned char Byte>
 constexpr Repeated<Byte> repeated;
 
-// A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes;
+// A group of Simd::GroupBytes bytes (at most CompactGroup) held in vectors of Simd:
+// Simd::Vector holds Simd::Width bytes;
 // Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Mask has bit i set where
 // byte i is all ones, and Simd::Zero tells whether all bytes are zero.
 template <class Simd>
 struct Group {
-  static constexpr size_t Vectors = CompactGroup / Simd::Width;
+  static_assert(Simd::GroupBytes <= CompactGroup && Simd::GroupBytes <= 64, "one bit a byte");
+  static constexpr size_t Vectors = Simd::GroupBytes / Simd::Width;
   typename Simd::Vector v[Vectors];
 
   explicit Group(const unsigned char* p) {
@@ -86,7 +88,7 @@ class Compactor {
   Compactor(const unsigned char* begin, const unsigned char* end)
       : begin_(begin),
         end_(end),
-        last_(reinterpret_cast<uintptr_t>(end) - CompactGroup),
+        last_(reinterpret_cast<uintptr_t>(end) - Simd::GroupBytes),
         lastByte_(reinterpret_cast<uintptr_t>(end) - 1) {}
 
   unsigned char* Copy(Line& line, unsigned char* out) const {
@@ -130,7 +132,7 @@ class Compactor {
   // end, the result is at or past the block's last byte: the end, or a line feed in the scratch
   // bytes past it.
   const unsigned char* LineFeedAfter(const unsigned char* p, Vector lineFeed) const {
-    for (;; p += CompactGroup) {
+    for (;; p += Simd::GroupBytes) {
       uint64_t found = Group<Simd>(p).Matches(lineFeed);
       if (found != 0) return p + FirstBit(found);
       if (Last(p)) return end_;
@@ -142,7 +144,7 @@ class Compactor {
   // line begins, or the block's end.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out,
                                 Vector annotationMark) const {
-    for (;; p += CompactGroup, out += CompactGroup) {
+    for (;; p += Simd::GroupBytes, out += Simd::GroupBytes) {
       Group<Simd> group(p);
       group.StoreTo(out);
       if (group.Any(annotationMark)) {

@@ -7,6 +7,7 @@ namespace {
 struct Sse2 {
   using Vector = __m128i;
   static constexpr size_t Width = 16;
+  static constexpr size_t GroupBytes = 32;  // Two vectors: four cost more than they save.
   static Vector Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
