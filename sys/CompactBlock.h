@@ -46,9 +46,9 @@ template <unsigned char Byte>
 constexpr Repeated<Byte> repeated;
 
 // A group of Simd::GroupBytes bytes (at most CompactGroup) held in vectors of Simd:
-// Simd::Vector holds Simd::Width bytes;
-// Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Mask has bit i set where
-// byte i is all ones, and Simd::Zero tells whether all bytes are zero.
+// Simd::Vector holds Simd::Width bytes; Simd::Equal compares them byte by byte, Simd::Or combines
+// them, Simd::Mask has bit i set where byte i is all ones, and Simd::Zero tells whether all bytes
+// are zero.
 template <class Simd>
 struct Group {
   static_assert(Simd::GroupBytes <= CompactGroup && Simd::GroupBytes <= 64, "one bit a byte");
