@@ -20,7 +20,7 @@ void Console::Flush() {
   // What standard output did not take goes to standard error, so that no byte of a message is
   // lost or told twice.
   size_t written = 0;
-  if (fd_ == 1 && !system_.WriteAll(1, buffer_, fill_, &written)) fd_ = 2;
+  if (fd_ == 1 && !system_.WriteAll(1, buffer_, fill_, written)) fd_ = 2;
   // Nothing is left to tell of a message that standard error cannot take either.
   if (fd_ == 2) system_.WriteAll(2, buffer_ + written, fill_ - written);
   fill_ = 0;

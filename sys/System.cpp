@@ -4,30 +4,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-ssize_t System::ReadBlock(int fd, void* buffer, size_t count) {
-  ssize_t n;
-  do {
-    n = Read(fd, buffer, count);
-  } while (n == -EINTR);
-  return n;
+bool System::WriteRest(int fd, const void* buffer, size_t count, ssize_t n) {
+  const char* p = static_cast<const char*>(buffer);
+  for (;;) {
+    if (n != -EINTR) {
+      if (n <= 0 && count > 0) return false;
+      p += n;
+      count -= static_cast<size_t>(n);
+    }
+    if (count == 0) return true;
+    n = Write(fd, p, count);
+  }
 }
 
-bool System::WriteAll(int fd, const void* buffer, size_t count, size_t* written) {
-  const char* start = static_cast<const char*>(buffer);
-  const char* p = start;
-  bool ok = true;
-  while (count > 0) {
-    ssize_t n = Write(fd, p, count);
+bool System::WriteAll(int fd, const void* buffer, size_t count, size_t& written) {
+  const char* p = static_cast<const char*>(buffer);
+  for (written = 0; written < count;) {
+    ssize_t n = Write(fd, p + written, count - written);
     if (n == -EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    count -= static_cast<size_t>(n);
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
   }
-  if (written != nullptr) *written = static_cast<size_t>(p - start);
-  return ok;
+  return true;
 }
 
 namespace {
