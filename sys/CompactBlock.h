@@ -152,7 +152,9 @@ class Compactor {
         for (uint64_t marks = group.Matches(annotationMark); marks != 0; marks &= marks - 1) {
           size_t i = FirstBit(marks);
           if (p + i >= end_) break;
-          if (p[i - 1] == LineFeed) {
+          // The byte before the "@", which for i = 0 is in the group before: p[i - 1] would
+          // take i - 1 as a huge unsigned offset, which is undefined.
+          if (*(p + i - 1) == LineFeed) {
             out += i;
             return p + i;
           }
