@@ -8,7 +8,9 @@ bool System::WriteRest(int fd, const void* buffer, size_t count, ssize_t n) {
   const char* p = static_cast<const char*>(buffer);
   for (;;) {
     if (n != -EINTR) {
-      if (n <= 0 && count > 0) return false;
+      // A failed request, or one that stored nothing, ends it: also for a write of nothing,
+      // whose error must not be taken for a count.
+      if (n <= 0) return false;
       p += n;
       count -= static_cast<size_t>(n);
     }
