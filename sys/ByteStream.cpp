@@ -1,0 +1,101 @@
+#include "ByteStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "Assign.h"
+
+void ByteStream::Open(const char* name, int standardFd, int flags) {
+  done_ = false;
+  failed_ = false;
+  position_ = end_ = 0;
+  fd_ = -1;
+  int fd;
+  bool standard = IsStandardName(name);
+  if (standard) {
+    if (process_.ClosedAtStart(standardFd)) return;
+    fd = standardFd;
+  } else {
+    if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;
+    char path[MaxFilenameLength + 1];
+    Assign(path, sizeof path, name, MaxNameLength + 1);
+    fd = process_.system.Open(path, flags, 0666);
+    if (fd < 0) return;
+  }
+  struct stat status;
+  if (process_.system.Fstat(fd, &status) < 0 || (flags == O_RDONLY && S_ISDIR(status.st_mode))) {
+    if (!standard) process_.system.Close(fd);
+    return;
+  }
+  fd_ = fd;
+  output_ = flags != O_RDONLY;
+  standard_ = standard;
+  regular_ = S_ISREG(status.st_mode);
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  done_ = true;
+}
+
+void ByteStream::OpenInput(const char* name) { Open(name, 0, O_RDONLY); }
+
+void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
+
+void ByteStream::Truncate() {
+  if (!standard_ && regular_) done_ = process_.system.Ftruncate(fd_, 0) == 0;
+}
+
+bool ByteStream::SameFile(const ByteStream& other) const {
+  return regular_ && other.regular_ && device_ == other.device_ && inode_ == other.inode_;
+}
+
+bool ByteStream::Fill() {
+  ssize_t n = process_.system.ReadBlock(fd_, buffer_, BlockSize);
+  done_ = n >= 0;
+  position_ = 0;
+  end_ = n > 0 ? static_cast<size_t>(n) : 0;
+  return n > 0;
+}
+
+bool ByteStream::Eof() {
+  if (position_ < end_) {
+    done_ = true;
+    return false;
+  }
+  return !Fill() && done_;
+}
+
+void ByteStream::GetByte(unsigned char& ch) {
+  if (position_ == end_ && !Fill()) {
+    done_ = false;
+    return;
+  }
+  ch = buffer_[position_++];
+  done_ = true;
+}
+
+void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
+  while (count > 0 && !failed_) {
+    if (end_ == BlockSize) {
+      failed_ = !process_.system.WriteAll(fd_, buffer_, end_);
+      end_ = 0;
+      continue;
+    }
+    size_t n = BlockSize - end_ < count ? BlockSize - end_ : count;
+    memcpy(buffer_ + end_, bytes, n);
+    end_ += n;
+    bytes += n;
+    count -= n;
+  }
+  done_ = !failed_;
+}
+
+void ByteStream::Close() {
+  if (fd_ < 0) return;
+  if (output_ && end_ > 0 && !failed_) failed_ = !process_.system.WriteAll(fd_, buffer_, end_);
+  if (!standard_ && process_.system.Close(fd_) < 0) failed_ = true;
+  fd_ = -1;
+  position_ = end_ = 0;
+  done_ = !failed_;
+}

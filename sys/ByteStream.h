@@ -1,0 +1,80 @@
+// Buffered byte streams on file descriptors. Each stream owns one 1024-byte buffer; an input
+// stream reads with requests of exactly 1024 bytes, an output stream writes full 1024-byte
+// blocks, and the rest when it is closed. The name "-" is standard input or standard output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include "Console.h"
+#include "Process.h"
+
+// Names of files are at most this long; a longer one is never opened, lest it be cut short into
+// another file's name.
+constexpr size_t MaxNameLength = 1000;
+// The buffer a name is copied into for opening holds this many characters and a NUL.
+constexpr size_t MaxFilenameLength = 1024;
+
+// True when `name` is exactly "-".
+inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
+
+class ByteStream {
+ public:
+  explicit ByteStream(Process& process) : process_(process) {}
+
+  // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
+  void OpenInput(const char* name);
+  // Opens the file named `name` for writing, creating it with mode 0666 (less the umask) if it is
+  // missing. An existing file is not yet truncated, so that it can still be compared with the
+  // listing: Truncate does that.
+  void OpenOutput(const char* name);
+  // Empties the regular file opened by OpenOutput. Standard output and other kinds of file are
+  // left as they are.
+  void Truncate();
+  // True when both streams are on the same regular file.
+  bool SameFile(const ByteStream& other) const;
+
+  // The outcome of the most recent operation on this stream.
+  bool Done() const { return done_; }
+
+  // For an input stream: false while unread bytes are buffered. Otherwise reads the next block
+  // and is true when the request returned 0 bytes. Nothing of that is remembered: the next call
+  // reads again. A failed request is not end of input: the result is false and Done is false.
+  bool Eof();
+  // Takes the next byte into `ch`, reading a block first when the buffer is used up. When no
+  // byte can be had, `ch` is left alone and Done is false.
+  void GetByte(unsigned char& ch);
+
+  // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it.
+  const unsigned char* Buffered() const { return buffer_ + position_; }
+  size_t Available() const { return end_ - position_; }
+  void Take(size_t count) { position_ += count; }
+
+  // Appends to an output stream; a full buffer is written out only when the next byte arrives.
+  // After a write fails, nothing more is written and Done stays false.
+  void PutByte(unsigned char ch) { PutBytes(&ch, 1); }
+  void PutBytes(const unsigned char* bytes, size_t count);
+
+  // Writes out what an output stream still holds, then closes the descriptor unless it is
+  // standard input or output. Done is false when any write or the close failed. Closing a
+  // stream that is not open does nothing.
+  void Close();
+
+ private:
+  void Open(const char* name, int standardFd, int flags);
+  bool Fill();
+
+  Process& process_;
+  int fd_ = -1;
+  bool output_ = false;
+  bool standard_ = false;  // On standard input or output, which are never closed or truncated.
+  bool done_ = false;
+  bool failed_ = false;  // A write has failed: the stream takes no more.
+  bool regular_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  size_t position_ = 0;  // Input: the next byte to take.
+  size_t end_ = 0;       // The end of the buffered bytes.
+  unsigned char buffer_[BlockSize];
+};

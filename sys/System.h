@@ -1,0 +1,41 @@
+// The system calls the streams make, behind one small interface, so that tests can script every
+// request and read back what was asked. Each call returns what the POSIX call returns on success
+// and the negated errno value on failure, so no caller looks at errno.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+class System {
+ public:
+  virtual int Open(const char* name, int flags, mode_t mode) = 0;
+  virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
+  virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int Fstat(int fd, struct stat* status) = 0;
+  virtual int Ftruncate(int fd, off_t length) = 0;
+
+  // One read request for `count` bytes, retried while it is interrupted: the bytes read, 0 at end
+  // of input, or a negated errno value.
+  ssize_t ReadBlock(int fd, void* buffer, size_t count);
+
+  // Writes all `count` bytes, completing short writes and retrying interrupted ones. A write
+  // that stores nothing counts as a failure (no space). True when every byte was written.
+  bool WriteAll(int fd, const void* buffer, size_t count);
+
+ protected:
+  ~System() = default;
+};
+
+// The tool's own system: every call goes straight to POSIX.
+class PosixSystem final : public System {
+ public:
+  int Open(const char* name, int flags, mode_t mode) override;
+  ssize_t Read(int fd, void* buffer, size_t count) override;
+  ssize_t Write(int fd, const void* buffer, size_t count) override;
+  int Close(int fd) override;
+  int Fstat(int fd, struct stat* status) override;
+  int Ftruncate(int fd, off_t length) override;
+};

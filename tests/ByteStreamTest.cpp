@@ -1,0 +1,268 @@
+#include "ByteStream.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptedSystem.h"
+
+namespace {
+
+struct Streams : ::testing::Test {
+  ScriptedSystem system;
+  Process process{system};
+
+  std::string ReadAll(ByteStream& stream) {
+    std::string bytes;
+    unsigned char ch;
+    while (!stream.Eof()) {
+      stream.GetByte(ch);
+      bytes += static_cast<char>(ch);
+    }
+    return bytes;
+  }
+};
+
+TEST_F(Streams, EveryReadAsksFor1024BytesAndShortReadsDoNotEndInput) {
+  auto file = system.AddFile("in", std::string(3000, 'x'));
+  file->reads = {Step::Bytes(1), Step::Bytes(700)};
+  ByteStream in(process);
+  in.OpenInput("in");
+  ASSERT_TRUE(in.Done());
+  EXPECT_EQ(ReadAll(in), std::string(3000, 'x'));
+  EXPECT_EQ(system.Requests(3, "read"),
+            "read 3 1024 = 1; read 3 1024 = 700; read 3 1024 = 1024; read 3 1024 = 1024; "
+            "read 3 1024 = 251; read 3 1024 = 0");
+}
+
+TEST_F(Streams, EofReadsAgainAtEveryCallOnceTheBufferIsUsedUp) {
+  auto file = system.AddFile("in", "ab");
+  file->reads = {Step::Bytes(1), Step::NoBytes(), Step::Bytes(1)};
+  ByteStream in(process);
+  in.OpenInput("in");
+  EXPECT_FALSE(in.Eof());
+  EXPECT_FALSE(in.Eof());  // A byte is buffered: no request.
+  unsigned char ch = 0;
+  in.GetByte(ch);
+  EXPECT_EQ(ch, 'a');
+  EXPECT_TRUE(in.Eof());   // A 0-byte read is end of input...
+  EXPECT_FALSE(in.Eof());  // ...but is not remembered.
+  in.GetByte(ch);
+  EXPECT_EQ(ch, 'b');
+  EXPECT_TRUE(in.Eof());
+  EXPECT_TRUE(in.Eof());
+  EXPECT_EQ(system.Requests(3, "read"),
+            "read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 0");
+}
+
+TEST_F(Streams, AFailedReadIsNotEndOfInputAndDeliversNoByte) {
+  auto file = system.AddFile("in", "ab");
+  file->reads = {Step::Error(EINTR), Step::Bytes(1), Step::Error(EIO), Step::Error(EIO)};
+  ByteStream in(process);
+  in.OpenInput("in");
+  unsigned char ch = 0;
+  in.GetByte(ch);  // The interrupted request is made again.
+  EXPECT_TRUE(in.Done());
+  EXPECT_EQ(ch, 'a');
+  EXPECT_FALSE(in.Eof());
+  EXPECT_FALSE(in.Done());
+  in.GetByte(ch);
+  EXPECT_FALSE(in.Done());
+  EXPECT_EQ(ch, 'a');
+  in.GetByte(ch);
+  EXPECT_TRUE(in.Done());
+  EXPECT_EQ(ch, 'b');
+}
+
+TEST_F(Streams, OutputGoesOutInFullBlocksOnlyWhenTheNextByteArrives) {
+  struct Case {
+    size_t bytes;
+    std::string writesBeforeClose, writesAtClose;
+  } cases[] = {
+      {0, "", ""},
+      {1, "", "write 3 1 = 1"},
+      {1024, "", "write 3 1024 = 1024"},
+      {1025, "write 3 1024 = 1024", "write 3 1 = 1"},
+      {2048, "write 3 1024 = 1024", "write 3 1024 = 1024"},
+  };
+  for (const Case& c : cases) {
+    ScriptedSystem system;
+    Process process(system);
+    ByteStream out(process);
+    out.OpenOutput("out");
+    for (size_t i = 0; i < c.bytes; ++i) out.PutByte(static_cast<unsigned char>('a' + i % 26));
+    EXPECT_EQ(system.Requests(3, "write"), c.writesBeforeClose) << c.bytes << " bytes";
+    system.log.clear();
+    out.Close();
+    EXPECT_TRUE(out.Done());
+    EXPECT_EQ(system.Requests(3, "write"), c.writesAtClose) << c.bytes << " bytes";
+    EXPECT_EQ(system.Find("out")->data.size(), c.bytes);
+  }
+}
+
+TEST_F(Streams, ShortAndInterruptedWritesAreCompleted) {
+  ByteStream out(process);
+  out.OpenOutput("out");
+  system.Find("out")->writes = {Step::Bytes(1), Step::Error(EINTR), Step::Bytes(1000)};
+  std::string text(1500, 'q');
+  text[0] = 'a';
+  text[1499] = 'z';
+  out.PutBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  out.Close();
+  EXPECT_TRUE(out.Done());
+  EXPECT_EQ(system.Find("out")->data, text);
+  EXPECT_EQ(system.Requests(3, "write"),
+            "write 3 1024 = 1; write 3 1023 = -4; write 3 1023 = 1000; write 3 23 = 23; "
+            "write 3 476 = 476");
+}
+
+TEST_F(Streams, AFailedWriteStopsTheStream) {
+  struct Case {
+    Step failure;
+  } cases[] = {{Step::Error(ENOSPC)}, {Step::Bytes(0)}};  // A write that stores nothing fails.
+  for (const Case& c : cases) {
+    ScriptedSystem system;
+    Process process(system);
+    ByteStream out(process);
+    out.OpenOutput("out");
+    system.Find("out")->writes = {c.failure};
+    std::string text(5000, 'x');
+    out.PutBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    EXPECT_FALSE(out.Done());
+    out.PutByte('y');
+    EXPECT_FALSE(out.Done());
+    out.Close();
+    EXPECT_FALSE(out.Done());
+    EXPECT_EQ(system.Requests(3), "write 3 1024 = " + std::to_string(-c.failure.error) + "; close 3 = 0");
+  }
+}
+
+TEST_F(Streams, AFailedCloseIsReported) {
+  ByteStream out(process);
+  out.OpenOutput("out");
+  system.Find("out")->closeError = EIO;
+  out.PutByte('x');
+  out.Close();
+  EXPECT_FALSE(out.Done());
+}
+
+TEST_F(Streams, OnlyTheNameThatIsExactlyAHyphenIsAStandardStream) {
+  system.AddFile("-x", "file -x");
+  system.AddFile("--", "file --");
+  system.OnDescriptor(0)->data = "standard input";
+  for (const char* name : {"-", "-x", "--"}) {
+    ByteStream in(process);
+    in.OpenInput(name);
+    ASSERT_TRUE(in.Done()) << name;
+    EXPECT_EQ(ReadAll(in), name[1] == '\0' ? "standard input" : std::string("file ") + name);
+    in.Close();
+  }
+  EXPECT_EQ(system.Requests(0, "close"), "");  // Standard input is never closed.
+  ByteStream out(process);
+  out.OpenOutput("-");
+  out.PutByte('!');
+  out.Close();
+  EXPECT_EQ(system.OnDescriptor(1)->data, "!");
+  EXPECT_EQ(system.Requests(1, "close"), "");
+}
+
+TEST_F(Streams, NamesLongerThan1000BytesAreNeverOpened) {
+  std::string name1000(1000, 'n');
+  std::string name1001(1001, 'n');
+  system.AddFile(name1000, "x");
+  system.AddFile(name1001.substr(0, 1000) , "x");
+  ByteStream stream(process);
+  stream.OpenInput(name1000.c_str());
+  EXPECT_TRUE(stream.Done());
+  stream.Close();
+  system.log.clear();
+  stream.OpenInput(name1001.c_str());
+  EXPECT_FALSE(stream.Done());
+  stream.OpenOutput(name1001.c_str());
+  EXPECT_FALSE(stream.Done());
+  EXPECT_TRUE(system.log.empty());
+}
+
+TEST_F(Streams, ADirectoryCannotBeReadAndItsDescriptorIsClosed) {
+  system.AddFile("dir", "", File::Directory);
+  ByteStream in(process);
+  in.OpenInput("dir");
+  EXPECT_FALSE(in.Done());
+  EXPECT_EQ(system.Requests(3, "close"), "close 3 = 0");
+  ByteStream out(process);
+  out.OpenOutput("dir");
+  EXPECT_FALSE(out.Done());
+}
+
+TEST_F(Streams, ANewFileGetsMode0666LessTheUmaskAndAnExistingOneKeepsItsMode) {
+  system.umask = 027;
+  system.AddFile("old", "old content")->mode = 0600;
+  for (const char* name : {"new", "old"}) {
+    ByteStream out(process);
+    out.OpenOutput(name);
+    out.Truncate();
+    ASSERT_TRUE(out.Done());
+    out.Close();
+  }
+  EXPECT_EQ(system.Find("new")->mode, 0640u);
+  EXPECT_EQ(system.Find("old")->mode, 0600u);
+  EXPECT_EQ(system.Find("old")->data, "");
+}
+
+TEST_F(Streams, TruncateLeavesStandardOutputAndOtherKindsOfFileAlone) {
+  system.SetDescriptor(1, system.AddFile("appended", "kept"));
+  system.AddFile("fifo", "", File::Stream);
+  for (const char* name : {"-", "fifo"}) {
+    ByteStream out(process);
+    out.OpenOutput(name);
+    out.Truncate();
+    EXPECT_TRUE(out.Done()) << name;
+    out.Close();
+  }
+  EXPECT_EQ(system.Find("appended")->data, "kept");
+  for (const std::string& entry : system.log) EXPECT_EQ(entry.find("ftruncate"), std::string::npos);
+}
+
+TEST_F(Streams, SameFileMeansTheSameRegularFile) {
+  auto file = system.AddFile("listing", "x");
+  system.Link("link", file);
+  system.AddFile("other", "x");
+  system.SetDescriptor(0, file);
+  struct Case {
+    const char* input;
+    const char* output;
+    bool same;
+  } cases[] = {{"listing", "listing", true}, {"listing", "link", true}, {"-", "listing", true},
+               {"listing", "other", false}, {"/dev/null", "/dev/null", false}};
+  for (const Case& c : cases) {
+    ByteStream in(process), out(process);
+    in.OpenInput(c.input);
+    out.OpenOutput(c.output);
+    EXPECT_EQ(out.SameFile(in), c.same) << c.input << " " << c.output;
+    in.Close();
+    out.Close();
+  }
+}
+
+TEST(StandardDescriptors, ThoseClosedAtStartAreReservedAndNameNothing) {
+  ScriptedSystem system;
+  system.CloseDescriptor(0);
+  system.CloseDescriptor(1);
+  Process process(system);
+  EXPECT_TRUE(process.ClosedAtStart(0));
+  EXPECT_TRUE(process.ClosedAtStart(1));
+  EXPECT_FALSE(process.ClosedAtStart(2));
+  EXPECT_EQ(system.OnDescriptor(0), system.Find("/dev/null"));
+  EXPECT_EQ(system.OnDescriptor(1), system.Find("/dev/null"));
+  ByteStream in(process), out(process), file(process);
+  in.OpenInput("-");
+  EXPECT_FALSE(in.Done());
+  out.OpenOutput("-");
+  EXPECT_FALSE(out.Done());
+  file.OpenOutput("file");
+  EXPECT_TRUE(file.Done());
+  EXPECT_EQ(system.OnDescriptor(3), system.Find("file"));
+}
+
+}  // namespace

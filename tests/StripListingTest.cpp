@@ -1,0 +1,425 @@
+#include "StripListing.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "ByteStream.h"
+#include "ScriptedSystem.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string ReadMessage = "Quillarn: Cannot read file '";
+const std::string WriteMessage = "Quillarn: Cannot write file '";
+
+void Report(Console& console, const char* message, const char* name) {
+  console.WriteString(message);
+  console.WriteString(name);
+  console.WriteString("'.");
+  console.WriteLn();
+}
+
+// The filter as its byte-at-a-time loops describe it, over the same streams: the model that the
+// block-wise copy must match, byte for byte and request for request.
+void ModelStripListing(Process& process, const char* sourcefilename, const char* listfilename) {
+  ByteStream ListFile(process);
+  ListFile.OpenInput(listfilename);
+  if (!ListFile.Done()) return Report(process.console, ReadMessage.c_str(), listfilename);
+  ByteStream SourceFile(process);
+  SourceFile.OpenOutput(sourcefilename);
+  enum { Complete, ReadFailed, WriteFailed } ending = WriteFailed;
+  bool same = SourceFile.Done() && SourceFile.SameFile(ListFile);
+  if (SourceFile.Done() && !same) SourceFile.Truncate();
+  if (SourceFile.Done() && !same) {
+    ending = Complete;
+    unsigned char ch = 0;
+    while (ending == Complete && !ListFile.Eof()) {
+      if (!ListFile.Done()) {
+        ending = ReadFailed;
+        break;
+      }
+      ListFile.GetByte(ch);
+      bool kept = ch != '@';
+      if (kept) SourceFile.PutByte(ch);
+      if (!SourceFile.Done()) ending = WriteFailed;
+      while (ending == Complete && ch != '\n' && !ListFile.Eof()) {
+        if (!ListFile.Done()) {
+          ending = ReadFailed;
+          break;
+        }
+        ListFile.GetByte(ch);
+        if (kept) SourceFile.PutByte(ch);
+        if (!SourceFile.Done()) ending = WriteFailed;
+      }
+    }
+  }
+  ListFile.Close();
+  SourceFile.Close();
+  if (ending == Complete && !SourceFile.Done()) ending = WriteFailed;
+  if (ending == ReadFailed) Report(process.console, ReadMessage.c_str(), listfilename);
+  if (ending == WriteFailed) {
+    if (same && IsStandardName(sourcefilename)) process.console.UseStandardError();
+    Report(process.console, WriteMessage.c_str(), sourcefilename);
+  }
+}
+
+// One run of the filter on a scripted system.
+struct Filter {
+  ScriptedSystem system;
+
+  void Strip(const std::string& source, const std::string& list) {
+    Process process(system);
+    StripListing(process, source.c_str(), list.c_str());
+  }
+  std::string Source(const std::string& name = "src") const {
+    auto file = system.Find(name);
+    return file ? file->data : "<missing>";
+  }
+  std::string Out() const { return system.OnDescriptor(1)->data; }
+  std::string Errors() const { return system.OnDescriptor(2)->data; }
+  // How many entries of the log begin with `prefix`.
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& entry : system.log) n += entry.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+  // The position in the log of the first entry that begins with `prefix`, or -1.
+  int Position(const std::string& prefix) const {
+    for (size_t i = 0; i < system.log.size(); ++i) {
+      if (system.log[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+struct ByteCase {
+  const char* what;
+  std::string listing, source;
+};
+
+const ByteCase ByteCases[] = {
+    {"empty listing", "", ""},
+    {"only annotations", "@a\n@b\n@\n", ""},
+    {"annotations dropped with their line feeds", "a\n@b\nc\n", "a\nc\n"},
+    {"@ anywhere but first keeps the line", " @x\n\t@y\nz@\n", " @x\n\t@y\nz@\n"},
+    {"empty lines are copied", "\n@\n\n", "\n\n"},
+    {"consecutive annotations", "a\n@1\n@2\n@3\nb\n", "a\nb\n"},
+    {"last line without a line feed", "a\nb", "a\nb"},
+    {"last annotation without a line feed goes whole", "a\n@b", "a\n"},
+    {"a lone @ without a line feed", "@", ""},
+    {"CR is data", "a\r\n@b\r\nc\r\n\r", "a\r\nc\r\n\r"},
+    {"NUL and high bytes are data", "\0@\n\xff\x80\n@\0\n\0"s, "\0@\n\xff\x80\n\0"s},
+    {"a line of only a NUL", "\0\n@\n"s, "\0\n"s},
+};
+
+TEST(StripListing, KeepsEveryByteOfEveryLineThatDoesNotBeginWithAnAt) {
+  for (const ByteCase& c : ByteCases) {
+    Filter run;
+    run.system.AddFile("LISTING", c.listing);
+    run.Strip("src", "LISTING");
+    EXPECT_EQ(run.Source(), c.source) << c.what;
+    EXPECT_EQ(run.Out(), "") << c.what;
+    EXPECT_EQ(run.system.Find("LISTING")->data, c.listing) << c.what;
+  }
+}
+
+// A listing of many blocks whose lines, kept and dropped, run across the block boundaries.
+std::string LongListing() {
+  std::string listing;
+  for (int i = 0; i < 300; ++i) {
+    size_t length = static_cast<size_t>((i * 97) % 2600);
+    listing += (i % 3 == 0 ? '@' : 'k') + std::string(length, static_cast<char>('a' + i % 26)) + "\n";
+  }
+  return listing + "@" + std::string(1500, 'z');
+}
+
+std::string DropAnnotations(const std::string& listing) {
+  std::string source;
+  for (size_t start = 0; start < listing.size();) {
+    size_t end = listing.find('\n', start);
+    end = end == std::string::npos ? listing.size() : end + 1;
+    if (listing[start] != '@') source += listing.substr(start, end - start);
+    start = end;
+  }
+  return source;
+}
+
+TEST(StripListing, LinesAcrossBlocksAreHandledLikeAnyOther) {
+  std::string listing = LongListing();
+  for (size_t chunk : {1024, 1, 7, 1000}) {
+    Filter run;
+    auto file = run.system.AddFile("LISTING", listing);
+    file->reads.assign(listing.size(), Step::Bytes(chunk));
+    run.Strip("src", "LISTING");
+    EXPECT_EQ(run.Source(), DropAnnotations(listing)) << "reads of " << chunk;
+  }
+}
+
+TEST(StripListing, MeetsOneZeroByteReadAfterALineFeedAndTwoInsideALine) {
+  struct Case {
+    std::string listing, reads;
+  } cases[] = {
+      {"", "read 3 1024 = 0"},
+      {"a\n", "read 3 1024 = 2; read 3 1024 = 0"},
+      {"a", "read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 0"},
+      {"@a", "read 3 1024 = 2; read 3 1024 = 0; read 3 1024 = 0"},
+      {std::string(1024, 'a'), "read 3 1024 = 1024; read 3 1024 = 0; read 3 1024 = 0"},
+  };
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.AddFile("LISTING", c.listing);
+    run.Strip("src", "LISTING");
+    EXPECT_EQ(run.system.Requests(3, "read"), c.reads) << c.listing;
+  }
+}
+
+TEST(StripListing, AZeroByteReadInsideALineEndsThatLine) {
+  struct Case {
+    std::string typed;
+    std::vector<Step> reads;
+    std::string source;
+  } cases[] = {
+      // The rest of a cut annotation line is a new line, copied unless it begins with "@".
+      {"@cut rest\n", {Step::Bytes(4), Step::NoBytes()}, " rest\n"},
+      {"@cut@more\nkeep\n", {Step::Bytes(4), Step::NoBytes()}, "keep\n"},
+      {"ab@c\n", {Step::Bytes(2), Step::NoBytes()}, "ab"},
+      // A short read alone does not end a line or the input.
+      {"@cut rest\n", {Step::Bytes(4), Step::Bytes(3)}, ""},
+      // A 0-byte read at a line start ends the listing.
+      {"a\nb\n", {Step::Bytes(2), Step::NoBytes()}, "a\n"},
+  };
+  for (const Case& c : cases) {
+    Filter run;
+    auto in = run.system.OnDescriptor(0);
+    in->data = c.typed;
+    in->reads.assign(c.reads.begin(), c.reads.end());
+    run.Strip("src", "-");
+    EXPECT_EQ(run.Source(), c.source) << c.typed;
+  }
+}
+
+TEST(StripListing, StandardInputToStandardOutput) {
+  Filter run;
+  std::string listing = LongListing();
+  run.system.OnDescriptor(0)->data = listing;
+  run.system.OnDescriptor(0)->reads.assign(5000, Step::Bytes(300));  // Like a pipe.
+  run.Strip("-", "-");
+  EXPECT_EQ(run.Out(), DropAnnotations(listing));
+  EXPECT_EQ(run.system.Requests(0, "close") + run.system.Requests(1, "close"), "");
+  // Full blocks, and the rest at the end.
+  std::string writes = run.system.Requests(1, "write");
+  std::string rest = "write 1 " + std::to_string(run.Out().size() % 1024);
+  EXPECT_EQ(writes.substr(writes.rfind(';') + 2, rest.size()), rest);
+  EXPECT_EQ(run.Count("write 1 "), 1 + static_cast<int>(run.Out().size() / 1024));
+  EXPECT_EQ(run.Count("write 1 1024 = 1024"), static_cast<int>(run.Out().size() / 1024));
+}
+
+TEST(StripListing, AListingThatCannotBeOpenedLeavesTheSourceAlone) {
+  struct Case {
+    std::string list;
+  } cases[] = {{"missing"}, {"dir"}, {"unreadable"}, {""}, {std::string(1001, 'L')}};
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.AddFile("src", "precious");
+    run.system.AddFile("dir", "", File::Directory);
+    run.system.AddFile("unreadable", "x");
+    run.system.RefuseOpen("unreadable", EACCES);
+    run.system.AddFile(std::string(1000, 'L'), "cut short");
+    run.Strip("src", c.list);
+    EXPECT_EQ(run.Out(), ReadMessage + c.list + "'.\n");
+    EXPECT_EQ(run.Source(), "precious");
+    EXPECT_EQ(run.Position("open src"), -1);
+    EXPECT_EQ(run.Errors(), "");
+  }
+}
+
+TEST(StripListing, ASourceThatCannotBeCreatedIsReported) {
+  struct Case {
+    std::string source;
+  } cases[] = {{"dir"}, {"nodir/src"}, {""}, {std::string(1001, 'S')}};
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.AddFile("LISTING", "a\n");
+    run.system.AddFile("dir", "", File::Directory);
+    run.system.RefuseOpen("nodir/src", ENOENT);
+    run.Strip(c.source, "LISTING");
+    EXPECT_EQ(run.Out(), WriteMessage + c.source + "'.\n");
+    EXPECT_EQ(run.system.Find("LISTING")->data, "a\n");
+    EXPECT_EQ(run.Position("open " + std::string(1000, 'S')), -1);
+    EXPECT_EQ(run.system.Requests(3, "close"), "close 3 = 0");
+  }
+}
+
+TEST(StripListing, NamesOf1000BytesWorkAsAnyOther) {
+  Filter run;
+  std::string list(1000, 'L'), source(1000, 'S');
+  run.system.AddFile(list, "a\n@b\n");
+  run.Strip(source, list);
+  EXPECT_EQ(run.Source(source), "a\n");
+  EXPECT_EQ(run.Out(), "");
+}
+
+TEST(StripListing, TheListingIsNeverItsOwnSource) {
+  struct Case {
+    const char* what;
+    std::string source, list;
+    int standardFd;  // The descriptor put on the listing, or -1.
+  } cases[] = {
+      {"same name", "LISTING", "LISTING", -1},
+      {"a link", "link", "LISTING", -1},
+      {"standard input", "LISTING", "-", 0},
+      {"standard output", "-", "LISTING", 1},
+      {"both standard", "-", "-", 0},
+  };
+  const std::string listing = "keep\n@note\n";
+  for (const Case& c : cases) {
+    Filter run;
+    auto file = run.system.AddFile("LISTING", listing);
+    run.system.Link("link", file);
+    if (c.standardFd >= 0) run.system.SetDescriptor(c.standardFd, file);
+    if (c.list == "-" && c.source == "-") run.system.SetDescriptor(1, file);
+    run.Strip(c.source, c.list);
+    EXPECT_EQ(file->data, listing) << c.what;
+    std::string message = WriteMessage + c.source + "'.\n";
+    bool toStandardError = c.source == "-";
+    EXPECT_EQ(run.Errors(), toStandardError ? message : "") << c.what;
+    if (!toStandardError) {
+      EXPECT_EQ(run.Out(), message) << c.what;
+    }
+    EXPECT_EQ(run.Position("ftruncate"), -1) << c.what;
+    EXPECT_EQ(run.Position("write 3"), -1) << c.what;
+  }
+}
+
+TEST(StripListing, PipesTerminalsAndDevicesAreNeverTheSameFile) {
+  Filter run;
+  auto terminal = run.system.AddFile("tty", "", File::Device);
+  terminal->data = "a\n@b\n";
+  run.system.SetDescriptor(0, terminal);
+  run.system.SetDescriptor(1, terminal);
+  run.Strip("-", "-");
+  EXPECT_EQ(terminal->data, "a\n@b\na\n");
+}
+
+TEST(StripListing, AFailedReadStopsTheCopyKeepsWhatWasCopiedAndIsReported) {
+  Filter run;
+  std::string listing = std::string(1000, 'a') + "\n@b\n" + std::string(3000, 'c');
+  auto file = run.system.AddFile("LISTING", listing);
+  file->reads = {Step::Bytes(1024), Step::Error(EINTR), Step::Error(EIO), Step::Bytes(1024)};
+  run.Strip("src", "LISTING");
+  EXPECT_EQ(run.Source(), std::string(1000, 'a') + "\n" + std::string(20, 'c'));
+  EXPECT_EQ(run.Out(), ReadMessage + "LISTING'.\n");
+  EXPECT_EQ(run.system.Requests(3, "read"), "read 3 1024 = 1024; read 3 1024 = -4; read 3 1024 = -5");
+  int closeListing = run.Position("close 3"), lastWrite = run.Position("write 4");
+  int closeSource = run.Position("close 4"), message = run.Position("write 1");
+  EXPECT_LT(closeListing, lastWrite);
+  EXPECT_LT(lastWrite, closeSource);
+  EXPECT_LT(closeSource, message);
+}
+
+TEST(StripListing, AFailedWriteOrCloseStopsTheCopyAtOnceWithOneMessage) {
+  struct Case {
+    const char* what;
+    std::vector<Step> writes;
+    int closeError;
+    int reads;  // Read requests made in all.
+  } cases[] = {
+      {"first write fails", {Step::Error(ENOSPC)}, 0, 2},
+      {"third write fails", {Step::Bytes(1024), Step::Bytes(1024), Step::Error(EFBIG)}, 0, 4},
+      {"a write stores nothing", {Step::Bytes(0)}, 0, 2},
+      {"the close fails", {}, EIO, 100 + 2},
+  };
+  std::string listing(100 * 1024, 'x');
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.AddFile("LISTING", listing);
+    auto source = run.system.AddFile("src", "old");
+    source->writes.assign(c.writes.begin(), c.writes.end());
+    source->closeError = c.closeError;
+    run.Strip("src", "LISTING");
+    EXPECT_EQ(run.Out(), WriteMessage + "src'.\n") << c.what;
+    EXPECT_EQ(run.Count("read 3 "), c.reads) << c.what;
+    EXPECT_EQ(run.system.Requests(4, "close"), "close 4 = " + std::to_string(-c.closeError)) << c.what;
+  }
+}
+
+TEST(StripListing, DashNamesADescriptorClosedAtStartNoFile) {
+  struct Case {
+    int closed;
+    std::string source, list, out, errors;
+  } cases[] = {
+      {0, "src", "-", ReadMessage + "-'.\n"s, ""},
+      {1, "-", "LISTING", "", WriteMessage + "-'.\n"s},
+      {1, "src", "LISTING", "", ""},
+  };
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.AddFile("LISTING", "a\n");
+    run.system.CloseDescriptor(c.closed);
+    run.Strip(c.source, c.list);
+    EXPECT_EQ(run.Out(), c.out);
+    EXPECT_EQ(run.Errors(), c.errors);
+    if (c.source == "src" && c.list == "LISTING") {
+      EXPECT_EQ(run.Source(), "a\n");
+    }
+    EXPECT_EQ(run.system.OnDescriptor(c.closed), run.system.Find("/dev/null"));
+  }
+}
+
+// Random listings through random chunkings and failures: the block-wise filter and the
+// byte-at-a-time model must give the same bytes, messages and requests.
+TEST(StripListing, MatchesTheByteAtATimeModel) {
+  std::mt19937 random(20261218);
+  auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const char alphabet[] = {'a', 'b', '@', '\n', '\n', '\r', '\0', '\xff', ' '};
+  for (int round = 0; round < 3000; ++round) {
+    std::string listing;
+    size_t length = below(8) == 0 ? below(6000) : below(80);
+    for (size_t i = 0; i < length; ++i) listing += alphabet[below(sizeof alphabet)];
+    std::vector<Step> reads, writes;
+    for (int i = 0, n = static_cast<int>(below(40)); i < n; ++i) {
+      unsigned kind = below(100);
+      reads.push_back(kind < 10   ? Step::NoBytes()
+                      : kind < 13 ? Step::Error(EINTR)
+                      : kind < 14 ? Step::Error(EIO)
+                                  : Step::Bytes(1 + below(below(2) ? 1024 : 16)));
+    }
+    for (int i = 0, n = static_cast<int>(below(6)); i < n; ++i) {
+      unsigned kind = below(100);
+      writes.push_back(kind < 5 ? Step::Error(ENOSPC)
+                       : kind < 20 ? Step::Error(EINTR)
+                                   : Step::Bytes(1 + below(1024)));
+    }
+    bool standard = below(4) == 0;
+    ScriptedSystem systems[2];
+    for (ScriptedSystem& system : systems) {
+      auto file = standard ? system.OnDescriptor(0) : system.AddFile("LISTING", listing);
+      file->data = listing;
+      file->reads.assign(reads.begin(), reads.end());
+      auto out = standard ? system.OnDescriptor(1) : system.AddFile("src", "old");
+      out->writes.assign(writes.begin(), writes.end());
+    }
+    const char* source = standard ? "-" : "src";
+    const char* list = standard ? "-" : "LISTING";
+    {
+      Process process(systems[0]);
+      StripListing(process, source, list);
+    }
+    {
+      Process process(systems[1]);
+      ModelStripListing(process, source, list);
+    }
+    ASSERT_EQ(systems[0].log, systems[1].log) << "round " << round;
+    ASSERT_EQ(systems[0].OnDescriptor(1)->data, systems[1].OnDescriptor(1)->data) << round;
+    ASSERT_EQ(systems[0].OnDescriptor(2)->data, systems[1].OnDescriptor(2)->data) << round;
+    if (!standard) {
+      ASSERT_EQ(systems[0].Find("src")->data, systems[1].Find("src")->data) << round;
+    }
+  }
+}
+
+}  // namespace
