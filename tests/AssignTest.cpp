@@ -10,13 +10,13 @@ TEST(Assign, CopiesUpToTheFirstNulTheSourceEndOrAFullDestination) {
     size_t destinationSize;
     std::string expected;  // The destination's whole content afterwards ('#' untouched).
   } cases[] = {
-      {std::string("abc", 3), 6, std::string("abc\0##", 6)},        // No NUL: stops at its end.
-      {std::string("ab\0cd", 5), 6, std::string("ab\0###", 6)},     // Stops at the first NUL.
-      {std::string("abcdef", 6), 4, "abcd"},                         // Full: no NUL stored.
-      {std::string("abcd", 4), 4, "abcd"},                           // Exactly full.
-      {std::string("abc\0", 4), 4, std::string("abc\0", 4)},         // Room for the NUL.
-      {std::string(), 3, std::string("\0##", 3)},                    // Empty source.
-      {std::string("abc", 3), 0, ""},                                // No room at all.
+      {std::string("abc", 3), 6, std::string("abc\0##", 6)},     // No NUL: stops at its end.
+      {std::string("ab\0cd", 5), 6, std::string("ab\0###", 6)},  // Stops at the first NUL.
+      {std::string("abcdef", 6), 4, "abcd"},                     // Full: no NUL stored.
+      {std::string("abcd", 4), 4, "abcd"},                       // Exactly full.
+      {std::string("abc\0", 4), 4, std::string("abc\0", 4)},     // Room for the NUL.
+      {std::string(), 3, std::string("\0##", 3)},                // Empty source.
+      {std::string("abc", 3), 0, ""},                            // No room at all.
   };
   for (const Case& c : cases) {
     std::string destination(c.destinationSize, '#');

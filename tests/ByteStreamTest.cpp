@@ -134,7 +134,8 @@ TEST_F(Streams, AFailedWriteStopsTheStream) {
     EXPECT_FALSE(out.Done());
     out.Close();
     EXPECT_FALSE(out.Done());
-    EXPECT_EQ(system.Requests(3), "write 3 1024 = " + std::to_string(-c.failure.error) + "; close 3 = 0");
+    EXPECT_EQ(system.Requests(3),
+              "write 3 1024 = " + std::to_string(-c.failure.error) + "; close 3 = 0");
   }
 }
 
@@ -171,7 +172,7 @@ TEST_F(Streams, NamesLongerThan1000BytesAreNeverOpened) {
   std::string name1000(1000, 'n');
   std::string name1001(1001, 'n');
   system.AddFile(name1000, "x");
-  system.AddFile(name1001.substr(0, 1000) , "x");
+  system.AddFile(name1001.substr(0, 1000), "x");
   ByteStream stream(process);
   stream.OpenInput(name1000.c_str());
   EXPECT_TRUE(stream.Done());
@@ -233,8 +234,11 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
     const char* input;
     const char* output;
     bool same;
-  } cases[] = {{"listing", "listing", true}, {"listing", "link", true}, {"-", "listing", true},
-               {"listing", "other", false}, {"/dev/null", "/dev/null", false}};
+  } cases[] = {{"listing", "listing", true},
+               {"listing", "link", true},
+               {"-", "listing", true},
+               {"listing", "other", false},
+               {"/dev/null", "/dev/null", false}};
   for (const Case& c : cases) {
     ByteStream in(process), out(process);
     in.OpenInput(c.input);

@@ -45,7 +45,8 @@ TEST(Console, WhatStandardOutputCannotTakeGoesToStandardError) {
   struct Case {
     const char* what;
     Step failure;
-  } cases[] = {{"full", Step::Error(ENOSPC)}, {"broken pipe", Step::Error(EPIPE)},
+  } cases[] = {{"full", Step::Error(ENOSPC)},
+               {"broken pipe", Step::Error(EPIPE)},
                {"takes nothing", Step::Bytes(0)}};
   for (const Case& c : cases) {
     ScriptedSystem system;

@@ -132,7 +132,8 @@ std::string LongListing() {
   std::string listing;
   for (int i = 0; i < 300; ++i) {
     size_t length = static_cast<size_t>((i * 97) % 2600);
-    listing += (i % 3 == 0 ? '@' : 'k') + std::string(length, static_cast<char>('a' + i % 26)) + "\n";
+    listing +=
+        (i % 3 == 0 ? '@' : 'k') + std::string(length, static_cast<char>('a' + i % 26)) + "\n";
   }
   return listing + "@" + std::string(1500, 'z');
 }
@@ -269,10 +270,8 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     std::string source, list;
     int standardFd;  // The descriptor put on the listing, or -1.
   } cases[] = {
-      {"same name", "LISTING", "LISTING", -1},
-      {"a link", "link", "LISTING", -1},
-      {"standard input", "LISTING", "-", 0},
-      {"standard output", "-", "LISTING", 1},
+      {"same name", "LISTING", "LISTING", -1}, {"a link", "link", "LISTING", -1},
+      {"standard input", "LISTING", "-", 0},   {"standard output", "-", "LISTING", 1},
       {"both standard", "-", "-", 0},
   };
   const std::string listing = "keep\n@note\n";
@@ -313,7 +312,8 @@ TEST(StripListing, AFailedReadStopsTheCopyKeepsWhatWasCopiedAndIsReported) {
   run.Strip("src", "LISTING");
   EXPECT_EQ(run.Source(), std::string(1000, 'a') + "\n" + std::string(20, 'c'));
   EXPECT_EQ(run.Out(), ReadMessage + "LISTING'.\n");
-  EXPECT_EQ(run.system.Requests(3, "read"), "read 3 1024 = 1024; read 3 1024 = -4; read 3 1024 = -5");
+  EXPECT_EQ(run.system.Requests(3, "read"),
+            "read 3 1024 = 1024; read 3 1024 = -4; read 3 1024 = -5");
   int closeListing = run.Position("close 3"), lastWrite = run.Position("write 4");
   int closeSource = run.Position("close 4"), message = run.Position("write 1");
   EXPECT_LT(closeListing, lastWrite);
@@ -343,7 +343,8 @@ TEST(StripListing, AFailedWriteOrCloseStopsTheCopyAtOnceWithOneMessage) {
     run.Strip("src", "LISTING");
     EXPECT_EQ(run.Out(), WriteMessage + "src'.\n") << c.what;
     EXPECT_EQ(run.Count("read 3 "), c.reads) << c.what;
-    EXPECT_EQ(run.system.Requests(4, "close"), "close 4 = " + std::to_string(-c.closeError)) << c.what;
+    EXPECT_EQ(run.system.Requests(4, "close"), "close 4 = " + std::to_string(-c.closeError))
+        << c.what;
   }
 }
 
@@ -390,7 +391,7 @@ TEST(StripListing, MatchesTheByteAtATimeModel) {
     }
     for (int i = 0, n = static_cast<int>(below(6)); i < n; ++i) {
       unsigned kind = below(100);
-      writes.push_back(kind < 5 ? Step::Error(ENOSPC)
+      writes.push_back(kind < 5    ? Step::Error(ENOSPC)
                        : kind < 20 ? Step::Error(EINTR)
                                    : Step::Bytes(1 + below(1024)));
     }

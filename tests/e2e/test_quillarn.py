@@ -1,0 +1,320 @@
+"""End-to-end tests: run the built quillarn binary in a fresh directory and check the bytes it
+writes, its messages, its exit status and the read and write requests it makes."""
+
+import os
+import pty
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import unittest
+
+QUILLARN = os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn"))
+USAGE = b"USAGE Quillarn src [list]\n"
+
+
+def read_message(name):
+    return b"Quillarn: Cannot read file '" + name + b"'.\n"
+
+
+def write_message(name):
+    return b"Quillarn: Cannot write file '" + name + b"'.\n"
+
+
+def drop_annotations(listing):
+    """What the source must be: every line of the listing that does not begin with "@"."""
+    return b"".join(line for line in listing.splitlines(keepends=True) if not line.startswith(b"@"))
+
+
+# Listing and source, byte for byte.
+BYTE_CASES = [
+    ("empty listing", b"", b""),
+    ("only annotations", b"@a\n@b\n@\n", b""),
+    ("annotation lines dropped with their line feeds", b"a\n@b\nc\n", b"a\nc\n"),
+    ("@ anywhere but first keeps the line", b" @x\n\t@y\nz@\n", b" @x\n\t@y\nz@\n"),
+    ("empty lines are kept", b"\n@\n\n", b"\n\n"),
+    ("last line without a line feed", b"a\nb", b"a\nb"),
+    ("last annotation line without a line feed", b"a\n@b", b"a\n"),
+    ("CR is data", b"a\r\n@b\r\nc\r\n", b"a\r\nc\r\n"),
+    ("NUL and bytes 128-255 are data", b"\0@\n\xff\xfe\x80\n@\0\n\0", b"\0@\n\xff\xfe\x80\n\0"),
+    ("invalid UTF-8", b"\xc3\x28\n@\xe2\x82\n\xf0\x9f", b"\xc3\x28\n\xf0\x9f"),
+]
+
+
+def long_listing():
+    """Several blocks, with kept and dropped lines running across the 1024-byte boundaries."""
+    lines = []
+    for i in range(400):
+        body = bytes([97 + i % 26]) * ((i * 131) % 2900)
+        lines.append((b"@" if i % 3 == 0 else b"k") + body + b"\n")
+    return b"".join(lines) + b"tail without a line feed"
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quillarn-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data, mode=None):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(self.path(name), mode)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, *args, stdin=b"", **kwargs):
+        result = subprocess.run([QUILLARN, *args], input=stdin, cwd=self.dir, capture_output=True,
+                                timeout=60, **kwargs)
+        self.assertEqual(result.returncode, 0)
+        return result
+
+    def listing_of_directory(self):
+        return sorted(os.listdir(self.dir))
+
+
+class CommandLine(ToolTest):
+    def test_wrong_number_of_operands_prints_the_usage_line_and_touches_nothing(self):
+        self.write("LISTING", b"@a\nb\n")
+        for args in [(), ("a", "b", "c"), ("a", "b", "c", "d", "e")]:
+            result = self.run_tool(*args)
+            self.assertEqual(result.stdout, USAGE, args)
+            self.assertEqual(result.stderr, b"", args)
+            self.assertEqual(self.listing_of_directory(), ["LISTING"], args)
+            self.assertEqual(self.read("LISTING"), b"@a\nb\n")
+
+    def test_one_operand_reads_LISTING_and_a_second_names_the_listing(self):
+        self.write("LISTING", b"@a\nfrom LISTING\n")
+        self.write("other", b"@a\nfrom other\n")
+        for args, expected in [(("out",), b"from LISTING\n"), (("out", "LISTING"), b"from LISTING\n"),
+                               (("out", "other"), b"from other\n")]:
+            result = self.run_tool(*args)
+            self.assertEqual((result.stdout, result.stderr), (b"", b""))
+            self.assertEqual(self.read("out"), expected, args)
+
+    def test_operands_beginning_with_a_hyphen_are_file_names(self):
+        self.write("--", b"@a\nb\n")
+        self.run_tool("-x", "--")
+        self.assertEqual(self.read("-x"), b"b\n")
+
+    def test_empty_operands_are_reported(self):
+        self.write("LISTING", b"a\n")
+        self.assertEqual(self.run_tool("").stdout, write_message(b""))
+        self.assertEqual(self.run_tool("out", "").stdout, read_message(b""))
+        self.assertNotIn("out", self.listing_of_directory())
+
+
+class Filter(ToolTest):
+    def test_bytes_through_files_and_through_standard_streams(self):
+        for what, listing, source in BYTE_CASES + [("many blocks", long_listing(),
+                                                    drop_annotations(long_listing()))]:
+            with self.subTest(what):
+                self.write("LISTING", listing)
+                result = self.run_tool("src")
+                self.assertEqual((result.stdout, result.stderr), (b"", b""))
+                self.assertEqual(self.read("src"), source)
+                self.assertEqual(self.read("LISTING"), listing)
+                result = self.run_tool("-", "-", stdin=listing)
+                self.assertEqual((result.stdout, result.stderr), (source, b""))
+
+    def test_a_large_listing_read_from_a_pipe(self):
+        listing = long_listing() * 40
+        process = subprocess.Popen([QUILLARN, "-", "-"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, cwd=self.dir)
+        # The writer sends odd-sized pieces, so reads come back short.
+        def feed():
+            for i in range(0, len(listing), 777):
+                process.stdin.write(listing[i:i + 777])
+                process.stdin.flush()
+            process.stdin.close()
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        out = process.stdout.read()
+        feeder.join()
+        self.assertEqual(process.wait(timeout=60), 0)
+        self.assertEqual(out, drop_annotations(listing))
+
+
+class Messages(ToolTest):
+    def test_a_listing_that_cannot_be_read_leaves_the_source_as_it_was(self):
+        os.mkdir(self.path("dir"))
+        self.write("src", b"precious\n", mode=0o640)
+        for listing in [b"missing", b"dir", b"nodir/LISTING"]:
+            result = self.run_tool("src", os.fsdecode(listing))
+            self.assertEqual((result.stdout, result.stderr), (read_message(listing), b""))
+            self.assertEqual(self.read("src"), b"precious\n")
+            self.assertEqual(os.stat(self.path("src")).st_mode & 0o777, 0o640)
+        result = self.run_tool("new", "dir")
+        self.assertNotIn("new", self.listing_of_directory())
+
+    def test_a_source_that_cannot_be_created_is_reported(self):
+        self.write("LISTING", b"a\n")
+        os.mkdir(self.path("dir"))
+        for source in [b"dir", b"nodir/src", b"dir/"]:
+            result = self.run_tool(os.fsdecode(source))
+            self.assertEqual((result.stdout, result.stderr), (write_message(source), b""))
+        self.assertEqual(self.read("LISTING"), b"a\n")
+
+    def test_the_listing_named_as_its_own_source_is_left_as_it_was(self):
+        self.write("LISTING", b"keep\n@note\n")
+        result = self.run_tool("LISTING")
+        self.assertEqual((result.stdout, result.stderr), (write_message(b"LISTING"), b""))
+        self.assertEqual(self.read("LISTING"), b"keep\n@note\n")
+
+    def test_a_message_longer_than_a_block_arrives_whole(self):
+        name = b"d" * 1000
+        result = self.run_tool("src", os.fsdecode(name))
+        self.assertEqual(result.stdout, read_message(name))
+        self.assertGreater(len(result.stdout), 1024)
+
+
+class Files(ToolTest):
+    def test_a_new_source_gets_0666_less_the_umask_and_an_existing_one_keeps_its_mode(self):
+        self.write("LISTING", b"@a\nb\n")
+        for umask, mode in [(0o022, 0o644), (0o027, 0o640), (0o000, 0o666)]:
+            result = self.run_tool("new%o" % umask, preexec_fn=lambda u=umask: os.umask(u))
+            self.assertEqual(result.stdout, b"")
+            self.assertEqual(os.stat(self.path("new%o" % umask)).st_mode & 0o777, mode)
+        self.write("old", b"a much longer old content\n", mode=0o600)
+        self.run_tool("old")
+        self.assertEqual(self.read("old"), b"b\n")
+        self.assertEqual(os.stat(self.path("old")).st_mode & 0o777, 0o600)
+
+    def test_an_empty_listing_truncates_an_existing_source(self):
+        self.write("LISTING", b"")
+        self.write("src", b"old\n")
+        self.run_tool("src")
+        self.assertEqual(self.read("src"), b"")
+
+    def test_names_of_1000_bytes_work(self):
+        # Directories keep each component of the path within the system's limit.
+        directory = "/".join(["d" * 200] * 4)
+        os.makedirs(self.path(directory))
+        listing = directory + "/" + "l" * (1000 - len(directory) - 1)
+        source = directory + "/" + "s" * (1000 - len(directory) - 1)
+        self.write(listing, b"@a\nb\n")
+        result = self.run_tool(source, listing)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(self.read(source), b"b\n")
+
+
+@unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+class Requests(ToolTest):
+    """The read and write requests, as strace sees them."""
+
+    CALL = re.compile(r"^(\w+)\((\d+|AT_FDCWD), (?:[^,]*, )?(?:(O_\S+)|(\d+))?.*\)\s+= (-?\d+)")
+
+    def trace(self, *args, stdin=b""):
+        log = self.path("trace")
+        result = subprocess.run(["strace", "-o", log, "-s", "0", "-e",
+                                 "trace=openat,read,write,close,ftruncate", QUILLARN, *args],
+                                input=stdin, cwd=self.dir, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0)
+        calls = []
+        with open(log) as f:
+            for line in f:
+                match = self.CALL.match(line)
+                if match:
+                    name, fd, flags, count, value = match.groups()
+                    calls.append((name, fd, flags or (int(count) if count else None), int(value)))
+        os.unlink(log)
+        return result, calls
+
+    def requests(self, calls, name, fd):
+        return [(size, value) for call, f, size, value in calls if call == name and f == str(fd)]
+
+    def descriptors(self, calls):
+        """The listing's and the source's descriptors, from the modes they were opened with."""
+        opened = {flags.split("|")[0]: str(value) for call, _, flags, value in calls if call == "openat"}
+        return opened.get("O_RDONLY"), opened.get("O_WRONLY")
+
+    def test_reads_ask_for_1024_bytes_and_writes_go_out_in_1024_byte_blocks(self):
+        listing = long_listing()
+        self.write("LISTING", listing)
+        _, calls = self.trace("src")
+        list_fd, source_fd = self.descriptors(calls)
+        reads = self.requests(calls, "read", list_fd)
+        self.assertEqual({size for size, _ in reads}, {1024})
+        self.assertEqual(sum(value for _, value in reads), len(listing))
+        # The last line has no line feed: end of input inside it, then at the next line start.
+        self.assertEqual([value for _, value in reads[-2:]], [0, 0])
+        self.assertNotIn(0, [value for _, value in reads[:-2]])
+        writes = self.requests(calls, "write", source_fd)
+        source = drop_annotations(listing)
+        self.assertEqual([size for size, _ in writes],
+                         [1024] * (len(source) // 1024) + ([len(source) % 1024] if len(source) % 1024 else []))
+        self.assertEqual(self.read("src"), source)
+
+    def test_end_of_input_is_met_once_after_a_line_feed_and_twice_inside_a_line(self):
+        for listing, zero_reads in [(b"", 1), (b"a\n", 1), (b"a", 2), (b"a\n@b", 2), (b"a" * 1024, 2)]:
+            self.write("LISTING", listing)
+            _, calls = self.trace("src")
+            reads = self.requests(calls, "read", self.descriptors(calls)[0])
+            self.assertEqual([value for _, value in reads].count(0), zero_reads, listing)
+
+    def test_an_empty_source_is_never_written_to(self):
+        for listing in [b"", b"@only\n@annotations"]:
+            self.write("LISTING", listing)
+            _, calls = self.trace("src")
+            self.assertEqual(self.requests(calls, "write", self.descriptors(calls)[1]), [])
+            self.assertEqual(self.read("src"), b"")
+
+    def test_standard_streams_are_never_closed_and_messages_go_out_whole(self):
+        result, calls = self.trace("-", "-", stdin=b"@a\nb\n")
+        self.assertEqual(result.stdout, b"b\n")
+        self.assertEqual([c for c in calls if c[0] == "close" and c[1] in ("0", "1")], [])
+        self.assertEqual(self.requests(calls, "read", 0), [(1024, 5), (1024, 0)])
+        name = b"m" * 1000
+        result, calls = self.trace("src", os.fsdecode(name))
+        message = read_message(name)
+        self.assertEqual(result.stdout, message)
+        self.assertEqual(self.requests(calls, "write", 1), [(1024, 1024), (len(message) - 1024, len(message) - 1024)])
+        self.assertEqual(result.stderr, b"")
+
+
+class Terminal(ToolTest):
+    """Input typed on a terminal: an end of input (Ctrl-D) inside a line ends that line, and what
+    is typed after it is read as a new line."""
+
+    def type_into(self, args, typed, stdout=None):
+        """Types into the terminal that is standard input (and standard output, unless `stdout`
+        is given) and returns what the terminal showed."""
+        master, slave = pty.openpty()
+        process = subprocess.Popen([QUILLARN, *args], stdin=slave,
+                                   stdout=slave if stdout is None else stdout, cwd=self.dir)
+        os.close(slave)
+        os.write(master, typed)
+        self.assertEqual(process.wait(timeout=60), 0)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # The terminal is gone once the tool has ended.
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        return shown
+
+    def test_input_typed_after_an_end_of_input_inside_a_line_is_a_new_line(self):
+        # Ctrl-D after "@cut" delivers it; a second Ctrl-D is a 0-byte read inside the line.
+        self.type_into(["src", "-"], b"keep\n@cut\x04\x04 rest\n@note\n\x04", subprocess.DEVNULL)
+        self.assertEqual(self.read("src"), b"keep\n rest\n")
+
+    def test_a_terminal_as_both_listing_and_source_is_not_the_same_file(self):
+        shown = self.type_into(["-", "-"], b"typed\n@note\n\x04")
+        self.assertNotIn(b"Cannot", shown)
+        # The echo of what was typed, then the restored line.
+        self.assertTrue(shown.endswith(b"typed\r\n"), shown)
+        self.assertEqual(shown.count(b"typed"), 2, shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
