@@ -77,23 +77,36 @@ void ByteStream::GetByte(unsigned char& ch) {
 
 void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
   while (count > 0 && !failed_) {
-    if (end_ == BlockSize) {
-      failed_ = !process_.system.WriteAll(fd_, buffer_, end_);
-      end_ = 0;
-      continue;
-    }
-    size_t n = BlockSize - end_ < count ? BlockSize - end_ : count;
-    memcpy(buffer_ + end_, bytes, n);
-    end_ += n;
+    size_t n = count < BlockSize ? count : BlockSize;
+    memcpy(Tail(), bytes, n);
+    Commit(n);
     bytes += n;
     count -= n;
   }
   done_ = !failed_;
 }
 
+void ByteStream::MakeRoom() {
+  end_ -= position_;
+  memmove(buffer_, buffer_ + position_, end_);
+  position_ = 0;
+}
+
+void ByteStream::Commit(size_t count) {
+  end_ += count;
+  if (end_ - position_ > BlockSize && !failed_) {
+    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, BlockSize);
+    position_ += BlockSize;
+  }
+  if (failed_) position_ = end_ = 0;
+  done_ = !failed_;
+}
+
 void ByteStream::Close() {
   if (fd_ < 0) return;
-  if (output_ && end_ > 0 && !failed_) failed_ = !process_.system.WriteAll(fd_, buffer_, end_);
+  if (output_ && end_ > position_ && !failed_) {
+    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, end_ - position_);
+  }
   if (!standard_ && process_.system.Close(fd_) < 0) failed_ = true;
   fd_ = -1;
   position_ = end_ = 0;

@@ -15,6 +15,9 @@
 constexpr size_t MaxNameLength = 1000;
 // The buffer a name is copied into for opening holds this many characters and a NUL.
 constexpr size_t MaxFilenameLength = 1024;
+// Readable and writable bytes past the end of what a stream buffers, for copies that work on
+// whole groups of bytes.
+constexpr size_t ScratchBytes = 64;
 
 // True when `name` is exactly "-".
 inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
@@ -46,7 +49,8 @@ class ByteStream {
   // byte can be had, `ch` is left alone and Done is false.
   void GetByte(unsigned char& ch);
 
-  // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it.
+  // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it. At least
+  // ScratchBytes readable bytes follow them.
   const unsigned char* Buffered() const { return buffer_ + position_; }
   size_t Available() const { return end_ - position_; }
   void Take(size_t count) { position_ += count; }
@@ -56,6 +60,14 @@ class ByteStream {
   void PutByte(unsigned char ch) { PutBytes(&ch, 1); }
   void PutBytes(const unsigned char* bytes, size_t count);
 
+  // Appending in place: up to BlockSize bytes (and ScratchBytes more as scratch) may be stored
+  // at Tail(); Commit appends the first `count` of them.
+  unsigned char* Tail() {
+    if (end_ + BlockSize + ScratchBytes > sizeof buffer_) MakeRoom();
+    return buffer_ + end_;
+  }
+  void Commit(size_t count);
+
   // Writes out what an output stream still holds, then closes the descriptor unless it is
   // standard input or output. Done is false when any write or the close failed. Closing a
   // stream that is not open does nothing.
@@ -63,6 +75,7 @@ class ByteStream {
 
  private:
   void Open(const char* name, int standardFd, int flags);
+  void MakeRoom();
   bool Fill();
 
   Process& process_;
@@ -74,7 +87,11 @@ class ByteStream {
   bool regular_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
-  size_t position_ = 0;  // Input: the next byte to take.
+  size_t position_ = 0;  // Input: the next byte to take. Output: the first byte not written.
   size_t end_ = 0;       // The end of the buffered bytes.
-  unsigned char buffer_[BlockSize];
+  // An input stream reads into the start of the buffer. An output stream holds at most one full
+  // block, which goes out once a byte follows it, and appends after it; its bytes move back to
+  // the start only when the room after them runs short, which is seldom, as the buffer holds
+  // several blocks. Zeroed, so that no copy ever looks at undefined bytes.
+  unsigned char buffer_[8 * BlockSize + ScratchBytes] = {};
 };

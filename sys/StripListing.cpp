@@ -1,62 +1,34 @@
 #include "StripListing.h"
 
-#include <cstring>
-
 #include "ByteStream.h"
+#include "Compact.h"
 
 namespace {
 
-constexpr unsigned char Annotation = '@';
-constexpr unsigned char LineFeed = '\n';
+static_assert(CompactGroup <= ScratchBytes, "the block copy needs scratch room past each buffer");
 
 enum class Ending { Complete, ReadFailed, WriteFailed };
 
-// The end of the run of kept bytes that starts at `p`, the first byte of a kept line or the
-// continuation of one: the next line start in the block whose byte is "@", or the block's end.
-const unsigned char* KeptRunEnd(const unsigned char* p, const unsigned char* end) {
-  for (++p; p < end; ++p) {
-    p = static_cast<const unsigned char*>(memchr(p, Annotation, static_cast<size_t>(end - p)));
-    if (p == nullptr) return end;
-    if (p[-1] == LineFeed) return p;
-  }
-  return end;
-}
-
-// Copies the listing into the source block by block, each run of kept lines with one copy. A
-// line starts at the start of the listing, after a line feed, and after a read request that
-// returned 0 bytes inside a line; a read request that returns 0 bytes at a line start ends the
-// listing.
+// Copies the listing into the source block by block, each block's kept bytes with one copy. A
+// line starts at the start of the listing,
+// after a line feed, and after a read request that returned 0 bytes inside a line; a read
+// request that returns 0 bytes at a line start ends the listing.
 Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
-  bool lineStart = true;    // The next byte begins a line.
-  bool annotation = false;  // The line being read is an annotation line.
+  CompactFunction compact = SelectCompact();
+  Line line = {true, false};
   for (;;) {
     if (ListFile.Eof()) {
-      if (lineStart) return Ending::Complete;
-      lineStart = true;
+      if (line.start) return Ending::Complete;
+      line = {true, false};
       continue;
     }
     if (!ListFile.Done()) return Ending::ReadFailed;
     const unsigned char* p = ListFile.Buffered();
-    const unsigned char* end = p + ListFile.Available();
-    ListFile.Take(ListFile.Available());
-    while (p < end) {
-      if (lineStart) {
-        annotation = *p == Annotation;
-        lineStart = false;
-      }
-      if (annotation) {
-        p = static_cast<const unsigned char*>(memchr(p, LineFeed, static_cast<size_t>(end - p)));
-        if (p == nullptr) break;
-        ++p;
-        lineStart = true;
-      } else {
-        const unsigned char* run = KeptRunEnd(p, end);
-        SourceFile.PutBytes(p, static_cast<size_t>(run - p));
-        if (!SourceFile.Done()) return Ending::WriteFailed;
-        lineStart = run[-1] == LineFeed;
-        p = run;
-      }
-    }
+    size_t count = ListFile.Available();
+    ListFile.Take(count);
+    unsigned char* tail = SourceFile.Tail();
+    SourceFile.Commit(static_cast<size_t>(compact(line, p, p + count, tail) - tail));
+    if (!SourceFile.Done()) return Ending::WriteFailed;
   }
 }
 
