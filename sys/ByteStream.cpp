@@ -21,12 +21,12 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
     if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;
     char path[MaxFilenameLength + 1];
     Assign(path, sizeof path, name, MaxNameLength + 1);
-    fd = process_.system.Open(path, flags, 0666);
+    fd = system_.Open(path, flags, 0666);
     if (fd < 0) return;
   }
   struct stat status;
-  if (process_.system.Fstat(fd, &status) < 0 || (flags == O_RDONLY && S_ISDIR(status.st_mode))) {
-    if (!standard) process_.system.Close(fd);
+  if (system_.Fstat(fd, &status) < 0 || (flags == O_RDONLY && S_ISDIR(status.st_mode))) {
+    if (!standard) system_.Close(fd);
     return;
   }
   fd_ = fd;
@@ -38,32 +38,20 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
   done_ = true;
 }
 
-void ByteStream::OpenInput(const char* name) { Open(name, 0, O_RDONLY); }
+void ByteStream::OpenInput(const char* name) {
+  Open(name, 0, O_RDONLY);
+  // What a copy may look at past the bytes read is then never undefined.
+  memset(buffer_, 0, BlockSize + ScratchBytes);
+}
 
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
 
 void ByteStream::Truncate() {
-  if (!standard_ && regular_) done_ = process_.system.Ftruncate(fd_, 0) == 0;
+  if (!standard_ && regular_) done_ = system_.Ftruncate(fd_, 0) == 0;
 }
 
 bool ByteStream::SameFile(const ByteStream& other) const {
   return regular_ && other.regular_ && device_ == other.device_ && inode_ == other.inode_;
-}
-
-bool ByteStream::Fill() {
-  ssize_t n = process_.system.ReadBlock(fd_, buffer_, BlockSize);
-  done_ = n >= 0;
-  position_ = 0;
-  end_ = n > 0 ? static_cast<size_t>(n) : 0;
-  return n > 0;
-}
-
-bool ByteStream::Eof() {
-  if (position_ < end_) {
-    done_ = true;
-    return false;
-  }
-  return !Fill() && done_;
 }
 
 void ByteStream::GetByte(unsigned char& ch) {
@@ -92,22 +80,12 @@ void ByteStream::MakeRoom() {
   position_ = 0;
 }
 
-void ByteStream::Commit(size_t count) {
-  end_ += count;
-  if (end_ - position_ > BlockSize && !failed_) {
-    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, BlockSize);
-    position_ += BlockSize;
-  }
-  if (failed_) position_ = end_ = 0;
-  done_ = !failed_;
-}
-
 void ByteStream::Close() {
   if (fd_ < 0) return;
   if (output_ && end_ > position_ && !failed_) {
-    failed_ = !process_.system.WriteAll(fd_, buffer_ + position_, end_ - position_);
+    failed_ = !system_.WriteAll(fd_, buffer_ + position_, end_ - position_);
   }
-  if (!standard_ && process_.system.Close(fd_) < 0) failed_ = true;
+  if (!standard_ && system_.Close(fd_) < 0) failed_ = true;
   fd_ = -1;
   position_ = end_ = 0;
   done_ = !failed_;

@@ -24,7 +24,7 @@ inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] 
 
 class ByteStream {
  public:
-  explicit ByteStream(Process& process) : process_(process) {}
+  explicit ByteStream(Process& process) : process_(process), system_(process.system) {}
 
   // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
   void OpenInput(const char* name);
@@ -44,7 +44,11 @@ class ByteStream {
   // For an input stream: false while unread bytes are buffered. Otherwise reads the next block
   // and is true when the request returned 0 bytes. Nothing of that is remembered: the next call
   // reads again. A failed request is not end of input: the result is false and Done is false.
-  bool Eof();
+  bool Eof() {
+    if (position_ == end_) return Refill();
+    done_ = true;
+    return false;
+  }
   // Takes the next byte into `ch`, reading a block first when the buffer is used up. When no
   // byte can be had, `ch` is left alone and Done is false.
   void GetByte(unsigned char& ch);
@@ -66,7 +70,10 @@ class ByteStream {
     if (end_ + BlockSize + ScratchBytes > sizeof buffer_) MakeRoom();
     return buffer_ + end_;
   }
-  void Commit(size_t count);
+  void Commit(size_t count) {
+    end_ += count;
+    if (end_ - position_ > BlockSize || failed_) Flush();
+  }
 
   // Writes out what an output stream still holds, then closes the descriptor unless it is
   // standard input or output. Done is false when any write or the close failed. Closing a
@@ -76,9 +83,26 @@ class ByteStream {
  private:
   void Open(const char* name, int standardFd, int flags);
   void MakeRoom();
-  bool Fill();
+  // Writes out the full block that a byte now follows.
+  void Flush() {
+    if (!failed_) {
+      failed_ = !system_.WriteAll(fd_, buffer_ + position_, BlockSize);
+      position_ += BlockSize;
+    }
+    if (failed_) position_ = end_ = 0;
+    done_ = !failed_;
+  }
+  bool Refill() { return !Fill() && done_; }
+  bool Fill() {
+    ssize_t n = system_.ReadBlock(fd_, buffer_, BlockSize);
+    done_ = n >= 0;
+    position_ = 0;
+    end_ = n > 0 ? static_cast<size_t>(n) : 0;
+    return n > 0;
+  }
 
   Process& process_;
+  System& system_;
   int fd_ = -1;
   bool output_ = false;
   bool standard_ = false;  // On standard input or output, which are never closed or truncated.
@@ -92,6 +116,6 @@ class ByteStream {
   // An input stream reads into the start of the buffer. An output stream holds at most one full
   // block, which goes out once a byte follows it, and appends after it; its bytes move back to
   // the start only when the room after them runs short, which is seldom, as the buffer holds
-  // several blocks. Zeroed, so that no copy ever looks at undefined bytes.
-  unsigned char buffer_[8 * BlockSize + ScratchBytes] = {};
+  // several blocks.
+  unsigned char buffer_[8 * BlockSize + ScratchBytes];
 };

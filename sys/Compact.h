@@ -1,5 +1,5 @@
 // The copy of one block of the listing: the kept bytes of the block go to the source, with the
-// annotation lines left out. It works on groups of 64 bytes with the widest vectors the
+// annotation lines left out. It works on groups of bytes with the widest vectors the
 // processor has, so it has one build for each instruction set.
 #pragma once
 
@@ -11,8 +11,9 @@ struct Line {
   bool annotation;  // The line being read is an annotation line.
 };
 
-// The copy looks at whole groups of this many bytes: it reads up to that many bytes past the end
-// of a block and writes up to that many past the bytes it copies (their values do not matter).
+// The copy looks at whole groups of up to this many bytes: it reads up to that many bytes past
+// the end of a block and writes up to that many past the bytes it copies (their values do not
+// matter).
 constexpr size_t CompactGroup = 64;
 
 // Appends the kept bytes of the block [p, end) (not empty) to `out` and returns the end of what
@@ -22,7 +23,7 @@ using CompactFunction = unsigned char* (*)(Line& line, const unsigned char* p,
 
 unsigned char* CompactSse2(Line& line, const unsigned char* p, const unsigned char* end,
                            unsigned char* out);
-// Only for processors with AVX2.
+// Only for processors with AVX2 and BMI.
 unsigned char* CompactAvx2(Line& line, const unsigned char* p, const unsigned char* end,
                            unsigned char* out);
 

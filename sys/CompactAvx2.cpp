@@ -8,6 +8,7 @@ namespace {
 struct Avx2 {
   using Vector = __m256i;
   static constexpr size_t Width = 32;
+  static constexpr size_t GroupBytes = 64;  // Two vectors: one costs more than it saves.
   static Vector Load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __BMI__
+#include <immintrin.h>
+#endif
+
 #include "Compact.h"
 
 namespace {
@@ -14,12 +18,41 @@ namespace {
 constexpr unsigned char Annotation = '@';
 constexpr unsigned char LineFeed = '\n';
 
-// A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes;
-// Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Mask has bit i set where
-// byte i is all ones, and Simd::Zero tells whether all bytes are zero.
+// `v`, which the compiler then keeps in a register rather than making it anew at every use.
+template <class Vector>
+Vector Held(Vector v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
+// The position of the lowest bit set in `bits` (not zero).
+inline size_t FirstBit(uint64_t bits) {
+#ifdef __BMI__
+  return _tzcnt_u64(bits);
+#else
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#endif
+}
+
+// A vector's worth of one byte, to compare with.
+template <unsigned char Byte>
+struct Repeated {
+  alignas(CompactGroup) unsigned char bytes[CompactGroup];
+  constexpr Repeated() : bytes() {
+    for (unsigned char& b : bytes) b = Byte;
+  }
+};
+template <unsigned char Byte>
+constexpr Repeated<Byte> repeated;
+
+// A group of Simd::GroupBytes bytes (at most CompactGroup) held in vectors of Simd:
+// Simd::Vector holds Simd::Width bytes; Simd::Equal compares them byte by byte, Simd::Or combines
+// them, Simd::Mask has bit i set where byte i is all ones, and Simd::Zero tells whether all bytes
+// are zero.
 template <class Simd>
 struct Group {
-  static constexpr size_t Vectors = CompactGroup / Simd::Width;
+  static_assert(Simd::GroupBytes <= CompactGroup && Simd::GroupBytes <= 64, "one bit a byte");
+  static constexpr size_t Vectors = Simd::GroupBytes / Simd::Width;
   typename Simd::Vector v[Vectors];
 
   explicit Group(const unsigned char* p) {
@@ -49,27 +82,40 @@ struct Group {
 // feed. A group may run past `end`, into the scratch bytes.
 template <class Simd>
 class Compactor {
+  using Vector = typename Simd::Vector;
+
  public:
   Compactor(const unsigned char* begin, const unsigned char* end)
-      : begin_(begin), end_(end), last_(reinterpret_cast<uintptr_t>(end) - CompactGroup) {}
+      : begin_(begin),
+        end_(end),
+        last_(reinterpret_cast<uintptr_t>(end) - Simd::GroupBytes),
+        lastByte_(reinterpret_cast<uintptr_t>(end) - 1) {}
 
   unsigned char* Copy(Line& line, unsigned char* out) const {
+    const Vector annotationMark = Held(Simd::Load(repeated<Annotation>.bytes));
+    const Vector lineFeed = Held(Simd::Load(repeated<LineFeed>.bytes));
     const unsigned char* p = begin_;
     bool annotation = line.annotation || (line.start && *p == Annotation);
+    if (!line.start && !line.annotation && *p == Annotation) {
+      // An "@" inside a kept line, at the start of the block. CopyKept looks at the byte before
+      // each "@" it finds, which for this one lies outside the block.
+      *out++ = *p++;
+      if (p == end_) {
+        line = {false, false};
+        return out;
+      }
+    }
     for (;;) {
       if (annotation) {
-        p = SkipAnnotation(p);
-        if (p == nullptr) {
-          line = {false, true};
+        p = LineFeedAfter(p, lineFeed);
+        if (reinterpret_cast<uintptr_t>(p) >= lastByte_) {
+          // The annotation line ends with the block's last byte, or goes on past the block.
+          line = {p == end_ - 1, p != end_ - 1};
           return out;
         }
-        if (p == end_) {
-          line = {true, false};
-          return out;
-        }
-        if (*p == Annotation) continue;
+        if (*++p == Annotation) continue;
       }
-      p = CopyKept(p, out);
+      p = CopyKept(p, out, annotationMark);
       if (p == end_) {
         line = {end_[-1] == LineFeed, false};
         return out;
@@ -82,39 +128,37 @@ class Compactor {
   // Whether the group at `p` is the last one of the block.
   bool Last(const unsigned char* p) const { return reinterpret_cast<uintptr_t>(p) >= last_; }
 
-  // Skips the annotation line that `p` is in: returns the position just past its line feed, or
-  // null when the line goes on past the block.
-  const unsigned char* SkipAnnotation(const unsigned char* p) const {
-    for (;; p += CompactGroup) {
-      uint64_t found = Group<Simd>(p).Matches(lineFeed_);
-      if (found != 0) {
-        p += __builtin_ctzll(found);
-        return p < end_ ? p + 1 : nullptr;
-      }
-      if (Last(p)) return nullptr;
+  // The line feed that ends the annotation line `p` is in. When the line goes on to the block's
+  // end, the result is at or past the block's last byte: the end, or a line feed in the scratch
+  // bytes past it.
+  const unsigned char* LineFeedAfter(const unsigned char* p, Vector lineFeed) const {
+    for (;; p += Simd::GroupBytes) {
+      uint64_t found = Group<Simd>(p).Matches(lineFeed);
+      if (found != 0) return p + FirstBit(found);
+      if (Last(p)) return end_;
     }
   }
 
-  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it, up
-  // to the next line that begins with "@". Returns where that line begins, or the block's end.
-  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
-    const unsigned char* const start = p;
-    for (;; p += CompactGroup) {
+  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it but
+  // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
+  // line begins, or the block's end.
+  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out,
+                                Vector annotationMark) const {
+    for (;; p += Simd::GroupBytes, out += Simd::GroupBytes) {
       Group<Simd> group(p);
-      group.StoreTo(out + (p - start));
-      if (group.Any(annotationMark_)) {
-        for (uint64_t marks = group.Matches(annotationMark_); marks != 0; marks &= marks - 1) {
-          const unsigned char* mark = p + __builtin_ctzll(marks);
-          if (mark >= end_) break;
-          // A block that starts inside a line may start with an "@" that begins no line.
-          if (mark != begin_ && mark[-1] == LineFeed) {
-            out += mark - start;
-            return mark;
+      group.StoreTo(out);
+      if (group.Any(annotationMark)) {
+        for (uint64_t marks = group.Matches(annotationMark); marks != 0; marks &= marks - 1) {
+          size_t i = FirstBit(marks);
+          if (p + i >= end_) break;
+          if (p[i - 1] == LineFeed) {
+            out += i;
+            return p + i;
           }
         }
       }
       if (Last(p)) {
-        out += end_ - start;
+        out += end_ - p;
         return end_;
       }
     }
@@ -122,9 +166,8 @@ class Compactor {
 
   const unsigned char* const begin_;
   const unsigned char* const end_;
-  const uintptr_t last_;  // Groups from here on reach the block's end.
-  const typename Simd::Vector annotationMark_ = Simd::Splat(Annotation);
-  const typename Simd::Vector lineFeed_ = Simd::Splat(LineFeed);
+  const uintptr_t last_;      // Groups from here on reach the block's end.
+  const uintptr_t lastByte_;  // The block's last byte.
 };
 
 template <class Simd>

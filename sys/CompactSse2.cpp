@@ -7,6 +7,7 @@ namespace {
 struct Sse2 {
   using Vector = __m128i;
   static constexpr size_t Width = 16;
+  static constexpr size_t GroupBytes = 32;  // Two vectors: four cost more than they save.
   static Vector Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
@@ -29,5 +30,6 @@ unsigned char* CompactSse2(Line& line, const unsigned char* p, const unsigned ch
 
 CompactFunction SelectCompact() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? CompactAvx2 : CompactSse2;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") ? CompactAvx2
+                                                                         : CompactSse2;
 }

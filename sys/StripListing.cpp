@@ -9,10 +9,9 @@ static_assert(CompactGroup <= ScratchBytes, "the block copy needs scratch room p
 
 enum class Ending { Complete, ReadFailed, WriteFailed };
 
-// Copies the listing into the source block by block, each block's kept bytes with one copy. A
-// line starts at the start of the listing,
-// after a line feed, and after a read request that returned 0 bytes inside a line; a read
-// request that returns 0 bytes at a line start ends the listing.
+// Copies the listing into the source block by block. A line starts at the start of the
+// listing, after a line feed, and after a read request that returned 0 bytes inside a line; a
+// read request that returns 0 bytes at a line start ends the listing.
 Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
   CompactFunction compact = SelectCompact();
   Line line = {true, false};

@@ -4,24 +4,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-ssize_t System::ReadBlock(int fd, void* buffer, size_t count) {
-  ssize_t n;
-  do {
-    n = Read(fd, buffer, count);
-  } while (n == -EINTR);
-  return n;
-}
-
-bool System::WriteAll(int fd, const void* buffer, size_t count) {
+bool System::WriteRest(int fd, const void* buffer, size_t count, ssize_t n) {
   const char* p = static_cast<const char*>(buffer);
-  while (count > 0) {
-    ssize_t n = Write(fd, p, count);
-    if (n == -EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    count -= static_cast<size_t>(n);
+  for (;;) {
+    if (n != -EINTR) {
+      if (n <= 0 && count > 0) return false;
+      p += n;
+      count -= static_cast<size_t>(n);
+    }
+    if (count == 0) return true;
+    n = Write(fd, p, count);
   }
-  return true;
 }
 
 namespace {

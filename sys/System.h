@@ -3,6 +3,7 @@
 // and the negated errno value on failure, so no caller looks at errno.
 #pragma once
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,14 +20,27 @@ class System {
 
   // One read request for `count` bytes, retried while it is interrupted: the bytes read, 0 at end
   // of input, or a negated errno value.
-  ssize_t ReadBlock(int fd, void* buffer, size_t count);
+  ssize_t ReadBlock(int fd, void* buffer, size_t count) {
+    ssize_t n;
+    do {
+      n = Read(fd, buffer, count);
+    } while (n == -EINTR);
+    return n;
+  }
 
   // Writes all `count` bytes, completing short writes and retrying interrupted ones. A write
   // that stores nothing counts as a failure (no space). True when every byte was written.
-  bool WriteAll(int fd, const void* buffer, size_t count);
+  bool WriteAll(int fd, const void* buffer, size_t count) {
+    ssize_t n = Write(fd, buffer, count);
+    return n == static_cast<ssize_t>(count) || WriteRest(fd, buffer, count, n);
+  }
 
  protected:
   ~System() = default;
+
+ private:
+  // What WriteAll does after a first write request that returned `n`, short of `count`.
+  bool WriteRest(int fd, const void* buffer, size_t count, ssize_t n);
 };
 
 // The tool's own system: every call goes straight to POSIX.

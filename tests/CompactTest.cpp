@@ -28,8 +28,7 @@ struct Build {
 
 std::vector<Build> Builds() {
   __builtin_cpu_init();
-  return {{"SSE2", CompactSse2, true},
-          {"AVX2", CompactAvx2, __builtin_cpu_supports("avx2") != 0}};
+  return {{"SSE2", CompactSse2, true}, {"AVX2", CompactAvx2, __builtin_cpu_supports("avx2") != 0}};
 }
 
 TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
