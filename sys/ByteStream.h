@@ -117,5 +117,5 @@ class ByteStream {
   // block, which goes out once a byte follows it, and appends after it; its bytes move back to
   // the start only when the room after them runs short, which is seldom, as the buffer holds
   // several blocks.
-  unsigned char buffer_[8 * BlockSize + ScratchBytes];
+  alignas(64) unsigned char buffer_[8 * BlockSize + ScratchBytes];
 };
