@@ -33,6 +33,7 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
   output_ = flags != O_RDONLY;
   standard_ = standard;
   regular_ = S_ISREG(status.st_mode);
+  empty_ = status.st_size == 0;
   device_ = status.st_dev;
   inode_ = status.st_ino;
   done_ = true;
@@ -47,7 +48,7 @@ void ByteStream::OpenInput(const char* name) {
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
 
 void ByteStream::Truncate() {
-  if (!standard_ && regular_) done_ = system_.Ftruncate(fd_, 0) == 0;
+  if (!standard_ && regular_ && !empty_) done_ = system_.Ftruncate(fd_, 0) == 0;
 }
 
 bool ByteStream::SameFile(const ByteStream& other) const {

@@ -33,7 +33,8 @@ class ByteStream {
   // listing: Truncate does that.
   void OpenOutput(const char* name);
   // Empties the regular file opened by OpenOutput. Standard output and other kinds of file are
-  // left as they are.
+  // left as they are, and so is a file that is empty already: on some file systems a truncation
+  // makes the file's later close wait until its data is on disk.
   void Truncate();
   // True when both streams are on the same regular file.
   bool SameFile(const ByteStream& other) const;
@@ -109,6 +110,7 @@ class ByteStream {
   bool done_ = false;
   bool failed_ = false;  // A write has failed: the stream takes no more.
   bool regular_ = false;
+  bool empty_ = false;  // The file held no byte when it was opened.
   dev_t device_ = 0;
   ino_t inode_ = 0;
   size_t position_ = 0;  // Input: the next byte to take. Output: the first byte not written.

@@ -218,6 +218,25 @@ TEST_F(Streams, ANewFileGetsMode0666LessTheUmaskAndAnExistingOneKeepsItsMode) {
   EXPECT_EQ(system.Find("old")->data, "");
 }
 
+TEST_F(Streams, OnlyAFileThatHoldsBytesIsTruncated) {
+  system.AddFile("full", "old content");
+  system.AddFile("empty", "");
+  struct Case {
+    const char* name;
+    std::string truncations;
+  } cases[] = {{"full", "ftruncate 3 0 = 0"}, {"empty", ""}, {"new", ""}};
+  for (const Case& c : cases) {
+    system.log.clear();
+    ByteStream out(process);
+    out.OpenOutput(c.name);
+    out.Truncate();
+    EXPECT_TRUE(out.Done()) << c.name;
+    EXPECT_EQ(system.Requests(3, "ftruncate"), c.truncations) << c.name;
+    EXPECT_EQ(system.Find(c.name)->data, "") << c.name;
+    out.Close();
+  }
+}
+
 TEST_F(Streams, TruncateLeavesStandardOutputAndOtherKindsOfFileAlone) {
   system.SetDescriptor(1, system.AddFile("appended", "kept"));
   system.AddFile("fifo", "", File::Stream);
