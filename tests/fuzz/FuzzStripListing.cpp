@@ -146,7 +146,8 @@ class Model {
       sourceFd = next++;
       Log("open src", sourceFd);
       Log("fstat " + std::to_string(sourceFd), 0);
-      Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
+      // Only a source that holds bytes is truncated.
+      if (c_.sourceExists) Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
     }
     std::string& sink = c_.sourceToStandardOutput ? o_.out : o_.source;
     std::deque<Step>& sinkSteps = c_.sourceToStandardOutput ? standardWrites_ : sourceWrites_;
