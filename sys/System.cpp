@@ -4,30 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool System::WriteRest(int fd, const void* buffer, size_t count, ssize_t n) {
+bool System::Complete(int fd, const void* buffer, size_t count, ssize_t n, size_t& written) {
   const char* p = static_cast<const char*>(buffer);
-  for (;;) {
-    if (n != -EINTR) {
-      // A failed request, or one that stored nothing, ends it: also for a write of nothing,
-      // whose error must not be taken for a count.
-      if (n <= 0) return false;
-      p += n;
-      count -= static_cast<size_t>(n);
-    }
-    if (count == 0) return true;
-    n = Write(fd, p, count);
-  }
-}
-
-bool System::WriteAll(int fd, const void* buffer, size_t count, size_t& written) {
-  const char* p = static_cast<const char*>(buffer);
-  for (written = 0; written < count;) {
-    ssize_t n = Write(fd, p + written, count - written);
+  for (written = 0;; n = Write(fd, p + written, count - written)) {
     if (n == -EINTR) continue;
-    if (n <= 0) return false;
+    // A failed request ends it, and so does one that stored nothing of what was left.
+    if (n < 0 || (n == 0 && written < count)) return false;
     written += static_cast<size_t>(n);
+    if (written == count) return true;
   }
-  return true;
 }
 
 namespace {

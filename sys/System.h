@@ -29,20 +29,23 @@ class System {
   }
 
   // Writes all `count` bytes, completing short writes and retrying interrupted ones. A write
-  // that stores nothing counts as a failure (no space). True when every byte was written.
+  // that stores nothing counts as a failure (no space). True when every byte was written;
+  // `written` tells how many were, also after a failure.
+  bool WriteAll(int fd, const void* buffer, size_t count, size_t& written) {
+    return Complete(fd, buffer, count, Write(fd, buffer, count), written);
+  }
   bool WriteAll(int fd, const void* buffer, size_t count) {
     ssize_t n = Write(fd, buffer, count);
-    return n == static_cast<ssize_t>(count) || WriteRest(fd, buffer, count, n);
+    size_t written;
+    return n == static_cast<ssize_t>(count) || Complete(fd, buffer, count, n, written);
   }
-  // The same, telling in `written` how many bytes went out, also after a failure.
-  bool WriteAll(int fd, const void* buffer, size_t count, size_t& written);
 
  protected:
   ~System() = default;
 
  private:
-  // What WriteAll does after a first write request that returned `n`, short of `count`.
-  bool WriteRest(int fd, const void* buffer, size_t count, ssize_t n);
+  // The rest of WriteAll, after its first request returned `n`.
+  bool Complete(int fd, const void* buffer, size_t count, ssize_t n, size_t& written);
 };
 
 // The tool's own system: every call goes straight to POSIX.
