@@ -290,13 +290,16 @@ TEST(FaultInjection, AnInterruptedReadOrWriteChangesNothing) {
 }
 
 // A failed request to write nothing is a failure, and no further request follows it: none that
-// would reach before the buffer.
+// would reach before the buffer. One that succeeds has written all there was, in either form.
 TEST(FaultInjection, AFailedWriteOfNothingIsTheEnd) {
   ScriptedSystem system;
   system.inject = [](size_t number, const std::string&) { return number == 1 ? EIO : 0; };
   const char buffer[1] = {'x'};
   EXPECT_FALSE(system.WriteAll(1, buffer, 0));
   EXPECT_EQ(system.log, std::vector<std::string>{"write 1 0 = -5"});
+  size_t written = 1;
+  EXPECT_TRUE(system.WriteAll(1, buffer, 0, written));
+  EXPECT_EQ(written, 0U);
 }
 
 }  // namespace
