@@ -1,14 +1,14 @@
-// Buffered byte streams on file descriptors. Each stream owns one 1024-byte buffer; an input
-// stream reads with requests of exactly 1024 bytes, an output stream writes full 1024-byte
-// blocks, and the rest when it is closed. The name "-" is standard input or standard output.
+// Buffered byte streams on file descriptors. Each stream owns one buffer; an input stream reads
+// with requests of exactly 1024 bytes, an output stream writes full 1024-byte blocks, and the
+// rest when it is closed. The name "-" is standard input or standard output.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 
-#include "Console.h"
 #include "Process.h"
+#include "System.h"
 
 // Names of files are at most this long; a longer one is never opened, lest it be cut short into
 // another file's name.
@@ -46,7 +46,7 @@ class ByteStream {
   // and is true when the request returned 0 bytes. Nothing of that is remembered: the next call
   // reads again. A failed request is not end of input: the result is false and Done is false.
   bool Eof() {
-    if (position_ == end_) return Refill();
+    if (position_ == end_) return !Fill() && done_;
     done_ = true;
     return false;
   }
@@ -93,7 +93,6 @@ class ByteStream {
     if (failed_) position_ = end_ = 0;
     done_ = !failed_;
   }
-  bool Refill() { return !Fill() && done_; }
   bool Fill() {
     ssize_t n = system_.ReadBlock(fd_, buffer_, BlockSize);
     done_ = n >= 0;

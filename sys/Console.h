@@ -7,8 +7,6 @@
 
 #include "System.h"
 
-constexpr size_t BlockSize = 1024;
-
 class Console {
  public:
   // With `standardOutputClosed` (the descriptor was closed when the process started), messages

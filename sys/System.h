@@ -9,6 +9,9 @@
 
 #include <cstddef>
 
+// The tool reads and writes in blocks of this many bytes.
+constexpr size_t BlockSize = 1024;
+
 class System {
  public:
   virtual int Open(const char* name, int flags, mode_t mode) = 0;
