@@ -1,6 +1,6 @@
 // The console: messages on standard output, through a 1024-byte buffer that is written out when
-// it is full and another character follows, and at every line end. A message that standard
-// output cannot take goes to standard error instead, and so does everything after it.
+// it is full and another character follows, and at every line end. What standard output cannot
+// take of a message goes to standard error instead, and so does everything after it.
 #pragma once
 
 #include <cstddef>

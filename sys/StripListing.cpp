@@ -31,6 +31,10 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
   }
 }
 
+const char* const CannotRead = "Quillarn: Cannot read file '";
+const char* const CannotWrite = "Quillarn: Cannot write file '";
+
+// One message line: `message`, the name as given, and the end of the quote.
 void Report(Console& console, const char* message, const char* name) {
   console.WriteString(message);
   console.WriteString(name);
@@ -44,7 +48,7 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   ByteStream ListFile(process);
   ListFile.OpenInput(listfilename);
   if (!ListFile.Done()) {
-    Report(process.console, "Quillarn: Cannot read file '", listfilename);
+    Report(process.console, CannotRead, listfilename);
     return;
   }
 
@@ -65,12 +69,12 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
     case Ending::Complete:
       return;
     case Ending::ReadFailed:
-      Report(process.console, "Quillarn: Cannot read file '", listfilename);
+      Report(process.console, CannotRead, listfilename);
       return;
     case Ending::WriteFailed:
       // When the source "-" is the listing, standard output is the listing too.
       if (sameFile && IsStandardName(sourcefilename)) process.console.UseStandardError();
-      Report(process.console, "Quillarn: Cannot write file '", sourcefilename);
+      Report(process.console, CannotWrite, sourcefilename);
       return;
   }
 }
