@@ -13,22 +13,11 @@ import tempfile
 import time
 import unittest
 
+from expect import drop_annotations, read_message, write_message
+
 QUILLARN = os.path.abspath(os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn")))
 NOBODY = 65534
 HAS_STRACE = shutil.which("strace") is not None
-
-
-def read_message(name):
-    return b"Quillarn: Cannot read file '" + name + b"'.\n"
-
-
-def write_message(name):
-    return b"Quillarn: Cannot write file '" + name + b"'.\n"
-
-
-def kept(listing):
-    """What the source must be: every line of the listing that does not begin with "@"."""
-    return b"".join(line for line in listing.splitlines(keepends=True) if not line.startswith(b"@"))
 
 
 def numbered_lines(count):
@@ -98,7 +87,7 @@ class ForcedRequests(Traced):
         # for the rest from the byte after the one reported written each time, so the first five
         # bytes are what is missing, and no byte is written twice.
         listing = numbered_lines(300)
-        source = kept(listing)
+        source = drop_annotations(listing)
         self.write("LISTING", listing)
         for args in [["src"], ["-"]]:
             with self.subTest(args):
@@ -118,7 +107,7 @@ class ForcedRequests(Traced):
         third = self.reads_before_the_listing(["src"]) + 3
         result, calls = self.strace(["src"], "read:error=EIO:when=%d" % third)
         self.assertEqual((result.stdout, result.stderr), (read_message(b"LISTING"), b""))
-        self.assertEqual(self.read("src"), kept(listing[:2048]))
+        self.assertEqual(self.read("src"), drop_annotations(listing[:2048]))
         self.assertEqual(self.read("LISTING"), listing)
         # The copy stops at the failure: no read after it.
         self.assertEqual([value for name, _, count, value in calls if name == "read" and count == 1024],
@@ -147,7 +136,7 @@ class Limits(FaultTest):
 
         result = self.run_tool(["src"], preexec_fn=limited)
         self.assertEqual((result.stdout, result.stderr), (write_message(b"src"), b""))
-        self.assertEqual(self.read("src"), kept(listing)[:3000])
+        self.assertEqual(self.read("src"), drop_annotations(listing)[:3000])
         self.assertEqual(self.read("LISTING"), listing)
 
     def test_a_message_that_standard_output_takes_only_in_part(self):
@@ -219,7 +208,7 @@ class StandardDescriptors(FaultTest):
                     source_fails = not listing_fails and args[0] == "-" and 1 in closed
                     message = (read_message(b"-") if listing_fails else
                                write_message(b"-") if source_fails else b"")
-                    restored = kept(listing) if not listing_fails and not source_fails else b""
+                    restored = drop_annotations(listing) if not listing_fails and not source_fails else b""
                     if 1 not in closed:
                         self.assertEqual(result.stdout,
                                          (restored if args[0] == "-" else b"") + message)
@@ -316,7 +305,7 @@ class ChangingListing(Traced):
         listing = b"k" * 1000 + b"\n" + b"a line across the first block's end\n" + b"more\n" * 200
         source = self.run_changing(listing, lambda path: os.truncate(path, 100))
         # The first block was read; the next read finds nothing past the new end.
-        self.assertEqual(source, kept(listing[:1024]))
+        self.assertEqual(source, drop_annotations(listing[:1024]))
 
     def test_a_listing_that_grows_is_read_to_its_new_end(self):
         listing = b"@note\n" + b"k" * 1017 + b"\n"
@@ -326,7 +315,7 @@ class ChangingListing(Traced):
             with open(path, "ab") as f:
                 f.write(added)
 
-        self.assertEqual(self.run_changing(listing, grow), kept(listing + added))
+        self.assertEqual(self.run_changing(listing, grow), drop_annotations(listing + added))
 
 
 class SameFile(FaultTest):
@@ -395,7 +384,7 @@ class Permissions(FaultTest):
         os.chmod(self.path("locked"), 0o555)
         self.addCleanup(os.chmod, self.path("locked"), 0o755)
         for source, message, content in [("locked/new", write_message(b"locked/new"), None),
-                                         ("locked/writable", b"", kept(listing))]:
+                                         ("locked/writable", b"", drop_annotations(listing))]:
             with self.subTest(source):
                 result = self.run_tool([source], preexec_fn=self.drop)
                 self.assertEqual((result.stdout, result.stderr), (message, b""))

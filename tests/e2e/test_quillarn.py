@@ -10,21 +10,10 @@ import tempfile
 import threading
 import unittest
 
+from expect import drop_annotations, read_message, write_message
+
 QUILLARN = os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn"))
 USAGE = b"USAGE Quillarn src [list]\n"
-
-
-def read_message(name):
-    return b"Quillarn: Cannot read file '" + name + b"'.\n"
-
-
-def write_message(name):
-    return b"Quillarn: Cannot write file '" + name + b"'.\n"
-
-
-def drop_annotations(listing):
-    """What the source must be: every line of the listing that does not begin with "@"."""
-    return b"".join(line for line in listing.splitlines(keepends=True) if not line.startswith(b"@"))
 
 
 # Listing and source, byte for byte.
