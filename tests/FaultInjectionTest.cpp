@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "Process.h"
 #include "ScriptedSystem.h"
 #include "StripListing.h"
@@ -24,18 +25,6 @@ struct Scenario {
   std::string listing;
   bool listFromStandardInput, sourceToStandardOutput;
 };
-
-// What the source must be: every line of `listing` that does not begin with "@".
-std::string Kept(const std::string& listing) {
-  std::string kept;
-  for (size_t start = 0; start < listing.size();) {
-    size_t end = listing.find('\n', start);
-    end = end == std::string::npos ? listing.size() : end + 1;
-    if (listing[start] != '@') kept += listing.substr(start, end - start);
-    start = end;
-  }
-  return kept;
-}
 
 std::string ManyBlocks() {
   std::string listing;
@@ -216,7 +205,7 @@ void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const R
     case Effect::ReadFailed:
       // Nothing that was read is lost, unless the source's own writes failed after it.
       if (once) {
-        EXPECT_EQ(source, Kept(s.listing.substr(0, first.bytesReadBefore)));
+        EXPECT_EQ(source, DropAnnotations(s.listing.substr(0, first.bytesReadBefore)));
       } else {
         EXPECT_EQ(clean.source.compare(0, source.size(), source), 0);
       }
@@ -246,8 +235,9 @@ const Scenario Scenarios[] = {
 TEST(FaultInjection, EveryRequestFailingOnceOrFromThereOnKeepsThePromises) {
   for (const Scenario& s : Scenarios) {
     Outcome clean = RunWith(s, [](size_t, const std::string&) { return 0; });
-    ASSERT_EQ(clean.source, Kept(s.listing)) << s.what;
-    ASSERT_EQ(clean.out + clean.errors, s.sourceToStandardOutput ? Kept(s.listing) : "") << s.what;
+    ASSERT_EQ(clean.source, DropAnnotations(s.listing)) << s.what;
+    ASSERT_EQ(clean.out + clean.errors, s.sourceToStandardOutput ? DropAnnotations(s.listing) : "")
+        << s.what;
     for (size_t n = 1; n <= clean.log.size(); ++n) {
       Request first = Classify(clean.log, n - 1);
       std::string what =

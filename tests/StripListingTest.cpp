@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ByteStream.h"
+#include "Expected.h"
 #include "ScriptedSystem.h"
 
 namespace {
@@ -136,17 +137,6 @@ std::string LongListing() {
         (i % 3 == 0 ? '@' : 'k') + std::string(length, static_cast<char>('a' + i % 26)) + "\n";
   }
   return listing + "@" + std::string(1500, 'z');
-}
-
-std::string DropAnnotations(const std::string& listing) {
-  std::string source;
-  for (size_t start = 0; start < listing.size();) {
-    size_t end = listing.find('\n', start);
-    end = end == std::string::npos ? listing.size() : end + 1;
-    if (listing[start] != '@') source += listing.substr(start, end - start);
-    start = end;
-  }
-  return source;
 }
 
 TEST(StripListing, LinesAcrossBlocksAreHandledLikeAnyOther) {

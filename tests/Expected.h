@@ -1,0 +1,16 @@
+// What the tool must make of a listing, for the tests.
+#pragma once
+
+#include <string>
+
+// Every line of `listing` that does not begin with "@", in order.
+inline std::string DropAnnotations(const std::string& listing) {
+  std::string source;
+  for (size_t start = 0; start < listing.size();) {
+    size_t end = listing.find('\n', start);
+    end = end == std::string::npos ? listing.size() : end + 1;
+    if (listing[start] != '@') source += listing.substr(start, end - start);
+    start = end;
+  }
+  return source;
+}
