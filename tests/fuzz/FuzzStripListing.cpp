@@ -175,7 +175,7 @@ class Model {
         if (!kept) continue;
         // A full block goes out only when the next byte arrives.
         if (block.size() == Block) {
-          failed = !WriteAll(sourceFd, block, sinkSteps, sink);
+          failed = WriteAll(sourceFd, block, sinkSteps, sink) != block.size();
           block.clear();
           if (failed) {
             ending = WriteFailed;
@@ -187,7 +187,8 @@ class Model {
     }
     // The listing is closed first, then the source, whose rest goes out first.
     if (!c_.listFromStandardInput) Log("close " + std::to_string(listFd), -c_.listCloseError);
-    if (!failed && !block.empty()) failed = !WriteAll(sourceFd, block, sinkSteps, sink);
+    if (!failed && !block.empty())
+      failed = WriteAll(sourceFd, block, sinkSteps, sink) != block.size();
     if (!c_.sourceToStandardOutput) {
       Log("close " + std::to_string(sourceFd), -c_.sourceCloseError);
       failed = failed || c_.sourceCloseError != 0;
@@ -204,8 +205,8 @@ class Model {
                 (c_.sourceToStandardOutput ? "-" : "src") + "'.\n";
     }
     // What of a message standard output cannot take goes to standard error.
-    size_t told = 0;
-    if (!message.empty() && !WriteAll(1, message, standardWrites_, o_.out, &told)) {
+    size_t told = WriteAll(1, message, standardWrites_, o_.out);
+    if (told < message.size()) {
       std::deque<Step> none;
       WriteAll(2, message.substr(told), none, o_.errors);
     }
@@ -217,64 +218,44 @@ class Model {
     o_.log.push_back(request + " = " + std::to_string(result));
   }
 
+  // The result of a request for `count` bytes under the next of `steps` (with none left, it
+  // gets all of them), logged.
+  long Next(std::deque<Step>& steps, const std::string& request, size_t count) {
+    long result = static_cast<long>(count);
+    if (!steps.empty()) {
+      Step step = steps.front();
+      steps.pop_front();
+      if (step.kind == Step::Fail) result = -step.error;
+      if (step.kind == Step::Zero) result = 0;
+      if (step.kind == Step::UpTo) result = static_cast<long>(std::min(count, step.count));
+    }
+    Log(request, result);
+    return result;
+  }
+
   long Read(int fd) {
     for (;;) {
-      std::string request = "read " + std::to_string(fd) + " 1024";
-      size_t limit = Block;
-      if (!reads_.empty()) {
-        Step step = reads_.front();
-        reads_.pop_front();
-        if (step.kind == Step::Fail) {
-          Log(request, -step.error);
-          if (step.error == EINTR) continue;
-          return -step.error;
-        }
-        if (step.kind == Step::Zero) {
-          Log(request, 0);
-          return 0;
-        }
-        limit = std::min(limit, step.count);
-      }
-      size_t n = std::min(limit, c_.listing.size() - offset_);
-      offset_ += n;
-      Log(request, static_cast<long>(n));
-      return static_cast<long>(n);
+      long n = Next(reads_, "read " + std::to_string(fd) + " 1024",
+                    std::min(Block, c_.listing.size() - offset_));
+      if (n == -EINTR) continue;
+      if (n > 0) offset_ += static_cast<size_t>(n);
+      return n;
     }
   }
 
   // Short writes are completed and interrupted ones asked again; a write that fails or stores
-  // nothing ends the attempt. `written` tells how many bytes went out, also after a failure.
-  bool WriteAll(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file,
-                size_t* written = nullptr) {
+  // nothing ends the attempt. Returns how many bytes went out: all of them on success.
+  size_t WriteAll(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file) {
     size_t done = 0;
-    bool ok = Write(fd, bytes, steps, file, done);
-    if (written != nullptr) *written = done;
-    return ok;
-  }
-
-  // WriteAll's work: `done` counts the bytes that went out.
-  bool Write(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file,
-             size_t& done) {
     while (done < bytes.size()) {
       size_t count = bytes.size() - done;
-      std::string request = "write " + std::to_string(fd) + " " + std::to_string(count);
-      size_t n = count;
-      if (!steps.empty()) {
-        Step step = steps.front();
-        steps.pop_front();
-        if (step.kind == Step::Fail) {
-          Log(request, -step.error);
-          if (step.error == EINTR) continue;
-          return false;
-        }
-        n = std::min(n, step.count);
-      }
-      Log(request, static_cast<long>(n));
-      if (n == 0) return false;
-      file += bytes.substr(done, n);
-      done += n;
+      long n = Next(steps, "write " + std::to_string(fd) + " " + std::to_string(count), count);
+      if (n == -EINTR) continue;
+      if (n <= 0) break;
+      file += bytes.substr(done, static_cast<size_t>(n));
+      done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
   }
 
   const Choices& c_;
