@@ -90,7 +90,10 @@ class Compactor {
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) const {
     uint64_t inside = line.annotation ? 1 : 0;
-    for (; end - p >= static_cast<std::ptrdiff_t>(CompactGroup); p += CompactGroup) {
+    // Groups from here on reach the block's end (as a number: as a pointer it may lie before the
+    // block).
+    const uintptr_t last = reinterpret_cast<uintptr_t>(end) - CompactGroup;
+    for (; reinterpret_cast<uintptr_t>(p) <= last; p += CompactGroup) {
       out = Step(p, ~uint64_t{0}, CompactGroup, inside, out);
     }
     if (p != end) {
@@ -115,35 +118,64 @@ class Compactor {
   unsigned char* Step(const unsigned char* p, uint64_t valid, size_t count, uint64_t& inside,
                       unsigned char* out) const {
     Group<Simd> group(p);
-    uint64_t ends;
-    uint64_t starts;
     if (inside == 0) {
       Group<Simd> marks = group.Equal(annotationMark_);
       group.StoreTo(out);
       if (!marks.Any()) return out + count;
-      ends = group.Equal(lineFeed_).Bits() & valid;
-      starts = marks.Bits() & valid & (ends << 1 | StartsLine(p));
+      uint64_t ends = group.Equal(lineFeed_).Bits() & valid;
+      uint64_t at = marks.Bits() & valid;
+      uint64_t starts = at & ends << 1;
+      if ((at & 1) != 0) starts |= StartsLine(p);
       if (starts == 0) return out + count;
-    } else {
-      Group<Simd> feeds = group.Equal(lineFeed_);
-      if (!feeds.Any()) return out;
-      ends = feeds.Bits() & valid;
-      starts = group.Equal(annotationMark_).Bits() & valid & ends << 1;
+      uint64_t keep = Keep(ends, starts, valid, inside);
+      if ((starts & (starts - 1)) == 0) {
+        // One line dropped: the bytes before it are in place already, the rest follow them.
+        out += FirstBit(starts);
+        return CopyTail(p, keep & (0 - starts), count, out);
+      }
+      return CopyKept(p, keep, starts, out);
     }
+    Group<Simd> feeds = group.Equal(lineFeed_);
+    if (!feeds.Any()) return out;
+    uint64_t ends = feeds.Bits() & valid;
+    uint64_t starts = group.Equal(annotationMark_).Bits() & valid & ends << 1;
+    uint64_t keep = Keep(ends, starts | 1, valid, inside);
+    // The annotation line ends here: the rest is kept unless another one begins.
+    if (starts == 0) return CopyTail(p, keep, count, out);
+    return CopyKept(p, keep, starts, out);
+  }
+
+  // The bytes to keep of the `valid` ones, given the line feeds and the bytes where a stretch
+  // to drop begins; `inside` is set to whether the last stretch runs on past the group.
+  static uint64_t Keep(uint64_t ends, uint64_t begins, uint64_t valid, uint64_t& inside) {
     uint64_t others = ~ends;
     uint64_t sum;
-    inside = __builtin_add_overflow(others, starts | inside, &sum) ? 1 : 0;
-    uint64_t keep = ~(sum ^ others) & valid;
-    if constexpr (Simd::Packs) {
-      // Two lines dropped or more: pack, at a cost that does not grow with the number of runs.
-      if ((starts & (starts - 1)) != 0) return Pack(p, keep, out);
-    }
-    return CopyRuns(p, keep, out);
+    inside = __builtin_add_overflow(others, begins, &sum) ? 1 : 0;
+    return ~(sum ^ others) & valid;
   }
 
   // Whether the byte at `p` begins a line.
   uint64_t StartsLine(const unsigned char* p) const {
     return p == begin_ ? startsLine_ : p[-1] == LineFeed;
+  }
+
+  // Copies `tail`, one run of bytes to keep that reaches the last of the `count`, or none.
+  static unsigned char* CopyTail(const unsigned char* p, uint64_t tail, size_t count,
+                                 unsigned char* out) {
+    unsigned first = tail == 0 ? 64 : FirstBit(tail);
+    Group<Simd>(p + first).StoreTo(out);
+    return out + (tail == 0 ? 0 : count - first);
+  }
+
+  // Copies the bytes to keep where two lines or more begin or end in the group.
+  static unsigned char* CopyKept(const unsigned char* p, uint64_t keep, uint64_t starts,
+                                 unsigned char* out) {
+    if constexpr (Simd::Packs) {
+      // Three lines dropped or more: pack, at a cost that does not grow with the number of runs.
+      uint64_t more = starts & (starts - 1);
+      if ((more & (more - 1)) != 0) return Pack(p, keep, out);
+    }
+    return CopyRuns(p, keep, out);
   }
 
   // Copies each run of bytes to keep, a whole group at a time.
