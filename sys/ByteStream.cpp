@@ -42,7 +42,7 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
 void ByteStream::OpenInput(const char* name) {
   Open(name, 0, O_RDONLY);
   // What a copy may look at past the bytes read is then never undefined.
-  memset(buffer_, 0, BlockSize + ScratchBytes);
+  memset(buffer_, 0, LeadBytes + BlockSize + ScratchBytes);
 }
 
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
@@ -60,7 +60,7 @@ void ByteStream::GetByte(unsigned char& ch) {
     done_ = false;
     return;
   }
-  ch = buffer_[position_++];
+  ch = Data()[position_++];
   done_ = true;
 }
 
@@ -77,14 +77,14 @@ void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
 
 void ByteStream::MakeRoom() {
   end_ -= position_;
-  memmove(buffer_, buffer_ + position_, end_);
+  memmove(Data(), Data() + position_, end_);
   position_ = 0;
 }
 
 void ByteStream::Close() {
   if (fd_ < 0) return;
   if (output_ && end_ > position_ && !failed_) {
-    failed_ = !system_.WriteAll(fd_, buffer_ + position_, end_ - position_);
+    failed_ = !system_.WriteAll(fd_, Data() + position_, end_ - position_);
   }
   if (!standard_ && system_.Close(fd_) < 0) failed_ = true;
   fd_ = -1;

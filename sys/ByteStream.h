@@ -16,8 +16,10 @@ constexpr size_t MaxNameLength = 1000;
 // The buffer a name is copied into for opening holds this many characters and a NUL.
 constexpr size_t MaxFilenameLength = 1024;
 // Readable and writable bytes past the end of what a stream buffers, for copies that work on
-// whole groups of bytes.
+// whole groups of bytes, and readable ones before it, for copies that look at the byte before
+// a group.
 constexpr size_t ScratchBytes = 64;
+constexpr size_t LeadBytes = 64;
 
 // True when `name` is exactly "-".
 inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
@@ -55,8 +57,8 @@ class ByteStream {
   void GetByte(unsigned char& ch);
 
   // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it. At least
-  // ScratchBytes readable bytes follow them.
-  const unsigned char* Buffered() const { return buffer_ + position_; }
+  // LeadBytes readable bytes come before them and ScratchBytes follow them.
+  const unsigned char* Buffered() const { return Data() + position_; }
   size_t Available() const { return end_ - position_; }
   void Take(size_t count) { position_ += count; }
 
@@ -68,8 +70,8 @@ class ByteStream {
   // Appending in place: up to BlockSize bytes (and ScratchBytes more as scratch) may be stored
   // at Tail(); Commit appends the first `count` of them.
   unsigned char* Tail() {
-    if (end_ + BlockSize + ScratchBytes > sizeof buffer_) MakeRoom();
-    return buffer_ + end_;
+    if (end_ + BlockSize + ScratchBytes > sizeof buffer_ - LeadBytes) MakeRoom();
+    return Data() + end_;
   }
   void Commit(size_t count) {
     end_ += count;
@@ -87,14 +89,14 @@ class ByteStream {
   // Writes out the full block that a byte now follows.
   void Flush() {
     if (!failed_) {
-      failed_ = !system_.WriteAll(fd_, buffer_ + position_, BlockSize);
+      failed_ = !system_.WriteAll(fd_, Data() + position_, BlockSize);
       position_ += BlockSize;
     }
     if (failed_) position_ = end_ = 0;
     done_ = !failed_;
   }
   bool Fill() {
-    ssize_t n = system_.ReadBlock(fd_, buffer_, BlockSize);
+    ssize_t n = system_.ReadBlock(fd_, Data(), BlockSize);
     done_ = n >= 0;
     position_ = 0;
     end_ = n > 0 ? static_cast<size_t>(n) : 0;
@@ -118,5 +120,7 @@ class ByteStream {
   // block, which goes out once a byte follows it, and appends after it; its bytes move back to
   // the start only when the room after them runs short, which is seldom, as the buffer holds
   // several blocks.
-  alignas(64) unsigned char buffer_[8 * BlockSize + ScratchBytes];
+  unsigned char* Data() { return buffer_ + LeadBytes; }
+  const unsigned char* Data() const { return buffer_ + LeadBytes; }
+  alignas(64) unsigned char buffer_[LeadBytes + 8 * BlockSize + ScratchBytes];
 };

@@ -12,8 +12,8 @@ struct Line {
 };
 
 // The copy looks at whole groups of this many bytes: it reads up to that many bytes past the
-// end of a block and writes up to that many past the bytes it copies (their values do not
-// matter).
+// end of a block and the byte before it, and writes up to that many past the bytes it copies
+// (the values of those bytes do not matter).
 constexpr size_t CompactGroup = 64;
 
 // Appends the kept bytes of the block [p, end) (not empty) to `out` and returns the end of what

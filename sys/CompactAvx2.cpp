@@ -8,21 +8,41 @@ namespace {
 
 struct Avx2 {
   using Vector = __m256i;
+  static constexpr bool CheapFind = true;
   static constexpr size_t Width = 32;
   static constexpr bool Packs = true;
-  static Vector Repeat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+  // Held in a register from then on: the compiler would make it anew in every loop.
+  static Vector Repeat(unsigned char byte) {
+    Vector v = _mm256_set1_epi8(static_cast<char>(byte));
+    asm("" : "+x"(v));
+    return v;
+  }
   static Vector Load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
   static void Store(unsigned char* p, Vector v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   }
-  static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
-  static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-  static bool Zero(Vector v) { return _mm256_testz_si256(v, v) != 0; }
-  static uint64_t Bits(const Vector* v) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(v[0])) |
-           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v[1]))) << 32;
+  static bool Has(const Vector* v, Vector needle) {
+    Vector any = _mm256_or_si256(_mm256_cmpeq_epi8(v[0], needle), _mm256_cmpeq_epi8(v[1], needle));
+    return _mm256_testz_si256(any, any) == 0;
+  }
+  static Vector After(Vector v, Vector needle, Vector w, Vector before) {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(v, needle), _mm256_cmpeq_epi8(w, before));
+  }
+  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    Vector any = _mm256_or_si256(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before));
+    return _mm256_testz_si256(any, any) == 0;
+  }
+  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[0], needle, w[0], before)));
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[1], needle, w[1], before)));
+    return low | static_cast<uint64_t>(high) << 32;
+  }
+  static uint64_t Find(const Vector* v, Vector needle) {
+    uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v[0], needle)));
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v[1], needle)));
+    return low | static_cast<uint64_t>(high) << 32;
   }
   static void Shuffle8(const unsigned char* p, const unsigned char* index, unsigned char* out) {
     __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));

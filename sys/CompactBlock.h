@@ -2,13 +2,6 @@
 // for its own instruction set. Everything here has internal linkage, so that the linker can
 // never take a function built for a wider instruction set in place of one built for the
 // narrower.
-//
-// The copy goes through the block in groups of 64 bytes. A group that holds no "@", outside an
-// annotation line, is kept whole, and a group inside an annotation line that holds no line feed
-// is dropped whole. Any other group gets a bit mask of its line feeds and one of the "@" that
-// begin a line; one addition over them marks every byte to drop (see Step), and the kept bytes
-// then go out run by run or, where there are many runs, packed eight bytes at a time by a byte
-// shuffle from a table.
 #pragma once
 
 #include <cstddef>
@@ -42,10 +35,10 @@ struct PackTable {
 };
 alignas(64) constexpr PackTable packTable;
 
-// A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes;
-// Simd::Equal compares them byte by byte, Simd::Or combines them, Simd::Zero tells whether a
-// comparison's result is all zero, and Simd::Bits turns the results for a whole group into one
-// bit a byte.
+// A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes, and for a
+// group's vectors Simd::Has tells whether any byte equals a needle's, and Simd::Find gives one
+// bit a byte, set where it does; where Simd::CheapFind, asking Find alone costs less than
+// asking Has first.
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -53,156 +46,273 @@ struct Group {
   static_assert(CompactGroup == 64 && Vectors * Simd::Width == CompactGroup, "one bit a byte");
   Vector v[Vectors];
 
-  Group() = default;
   explicit Group(const unsigned char* p) {
     for (size_t i = 0; i < Vectors; ++i) v[i] = Simd::Load(p + i * Simd::Width);
   }
   void StoreTo(unsigned char* out) const {
     for (size_t i = 0; i < Vectors; ++i) Simd::Store(out + i * Simd::Width, v[i]);
   }
-  // Where the bytes equal `needle`'s.
-  Group Equal(Vector needle) const {
-    Group found;
-    for (size_t i = 0; i < Vectors; ++i) found.v[i] = Simd::Equal(v[i], needle);
-    return found;
+  bool Has(Vector needle) const { return Simd::Has(v, needle); }
+  uint64_t Find(Vector needle) const { return Simd::Find(v, needle); }
+  // The same for the bytes that equal `needle`'s where those of `other` equal `before`'s.
+  bool HasAfter(Vector needle, const Group& other, Vector before) const {
+    return Simd::HasAfter(v, needle, other.v, before);
   }
-  // Of a comparison's result: whether any byte matched.
-  bool Any() const {
-    Vector any = v[0];
-    for (size_t i = 1; i < Vectors; ++i) any = Simd::Or(any, v[i]);
-    return !Simd::Zero(any);
+  uint64_t FindAfter(Vector needle, const Group& other, Vector before) const {
+    return Simd::FindAfter(v, needle, other.v, before);
   }
-  // Of a comparison's result: bit i is set where byte i matched.
-  uint64_t Bits() const { return Simd::Bits(v); }
 };
 
+// The copy of one block [begin, end). Kept text is copied a group at a time, each group loaded
+// once to be stored and searched for "@", and only an "@" after a line feed stops it; then the
+// annotation line is searched for its line feed. That costs some instructions for each line
+// dropped, which is little where lines are long. Where they are short, a group may hold three
+// lines to drop or more: from there on, the rest of the block goes group by group (see CopyByGroup),
+// at a cost for each group that does not grow with the number of its lines. A group may run
+// past `end`, into the scratch bytes.
 template <class Simd>
 class Compactor {
   using Vector = typename Simd::Vector;
 
  public:
-  Compactor(const Line& line, const unsigned char* begin)
+  Compactor(const unsigned char* begin, const unsigned char* end, bool startsLine)
       : begin_(begin),
-        startsLine_(line.start),
+        end_(end),
+        last_(reinterpret_cast<uintptr_t>(end) - CompactGroup),
+        lastByte_(reinterpret_cast<uintptr_t>(end) - 1),
+        startsLine_(startsLine),
         annotationMark_(Simd::Repeat(Annotation)),
         lineFeed_(Simd::Repeat(LineFeed)) {}
 
-  unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
-                      unsigned char* out) const {
-    uint64_t inside = line.annotation ? 1 : 0;
-    // Groups from here on reach the block's end (as a number: as a pointer it may lie before the
-    // block).
-    const uintptr_t last = reinterpret_cast<uintptr_t>(end) - CompactGroup;
-    for (; reinterpret_cast<uintptr_t>(p) <= last; p += CompactGroup) {
-      out = Step(p, ~uint64_t{0}, CompactGroup, inside, out);
+  unsigned char* Copy(Line& line, unsigned char* out) const {
+    const unsigned char* p = begin_;
+    bool annotation = line.annotation || (line.start && *p == Annotation);
+    if (!line.start && !line.annotation && *p == Annotation) {
+      // An "@" inside a kept line, at the start of the block. CopyKept looks at the byte before
+      // each "@" it finds, which for this one lies outside the block.
+      *out++ = *p++;
+      if (p == end_) {
+        line = {false, false};
+        return out;
+      }
     }
-    if (p != end) {
-      size_t count = static_cast<size_t>(end - p);
-      out = Step(p, (uint64_t{1} << count) - 1, count, inside, out);
-    }
-    line = {end[-1] == LineFeed, inside != 0};
-    return out;
+    return Resume(line, p, annotation, out);
   }
 
  private:
-  // Copies the kept bytes of the `count` bytes at `p` (the bits of `valid`) to `out` and
-  // returns the end of what it copied. `inside` is 1 when the group begins inside an annotation
-  // line, and is set to whether it ends inside one.
-  //
-  // The bytes to drop run from each "@" that begins a line through the next line feed. Adding
-  // a bit at each such "@" to the mask of the bytes that are not line feeds turns each run of
-  // ones from an "@" to its line feed into zeros and sets the bit of the line feed; the bits that
-  // change are the bytes to drop. A run still open at the group's end carries out of the
-  // addition, and the carry of the group before comes in at bit 0, where no line can begin then.
-  // Past `count` the mask holds no line feed, so an open run carries out there too.
-  unsigned char* Step(const unsigned char* p, uint64_t valid, size_t count, uint64_t& inside,
-                      unsigned char* out) const {
-    Group<Simd> group(p);
-    if (inside == 0) {
-      Group<Simd> marks = group.Equal(annotationMark_);
-      group.StoreTo(out);
-      if (!marks.Any()) return out + count;
-      uint64_t ends = group.Equal(lineFeed_).Bits() & valid;
-      uint64_t at = marks.Bits() & valid;
-      uint64_t starts = at & ends << 1;
-      if ((at & 1) != 0) starts |= StartsLine(p);
-      if (starts == 0) return out + count;
-      uint64_t keep = Keep(ends, starts, valid, inside);
-      if ((starts & (starts - 1)) == 0) {
-        // One line dropped: the bytes before it are in place already, the rest follow them.
-        out += FirstBit(starts);
-        return CopyTail(p, keep & (0 - starts), count, out);
+  // The copy from `p`, inside an annotation line or not as `annotation` says.
+  unsigned char* Resume(Line& line, const unsigned char* p, bool annotation,
+                        unsigned char* out) const {
+    for (;;) {
+      if (annotation) {
+        uint64_t found = Group<Simd>(p).Find(lineFeed_);
+        // A line feed among the first bytes: a short line, after which more may be short.
+        if ((found & ShortLine) != 0) {
+          return AfterShortLine(line, begin_, end_, p + FirstBit(found) + 1, out);
+        }
+        p = found != 0 ? p + FirstBit(found) : LineFeedAfter(p);
+        if (reinterpret_cast<uintptr_t>(p) >= lastByte_) {
+          // The annotation line ends with the block's last byte, or goes on past the block.
+          line = {p == end_ - 1, p != end_ - 1};
+          return out;
+        }
+        if (*++p == Annotation) continue;
       }
-      return CopyKept(p, keep, starts, out);
+      p = CopyKept(p, out);
+      if (p == end_) {
+        line = {end_[-1] == LineFeed, false};
+        return out;
+      }
+      annotation = true;
     }
-    Group<Simd> feeds = group.Equal(lineFeed_);
-    if (!feeds.Any()) return out;
-    uint64_t ends = feeds.Bits() & valid;
-    uint64_t starts = group.Equal(annotationMark_).Bits() & valid & ends << 1;
-    uint64_t keep = Keep(ends, starts | 1, valid, inside);
-    // The annotation line ends here: the rest is kept unless another one begins.
-    if (starts == 0) return CopyTail(p, keep, count, out);
-    return CopyKept(p, keep, starts, out);
   }
 
-  // The bytes to keep of the `valid` ones, given the line feeds and the bytes where a stretch
-  // to drop begins; `inside` is set to whether the last stretch runs on past the group.
-  static uint64_t Keep(uint64_t ends, uint64_t begins, uint64_t valid, uint64_t& inside) {
-    uint64_t others = ~ends;
-    uint64_t sum;
-    inside = __builtin_add_overflow(others, begins, &sum) ? 1 : 0;
-    return ~(sum ^ others) & valid;
+  // The bits of the line feeds that end a short line when they are found first.
+  static constexpr uint64_t ShortLine = 0x1ff;
+
+  // Goes on from `p` in the block [begin, end), just after the line feed of a short annotation
+  // line: where three more lines to drop begin in the group there, the rest of the block goes
+  // group by group. Apart from the copy's loops, and reached from them in their last step, so
+  // that they keep their registers and the compactor need not be in memory.
+  [[gnu::noinline]] static unsigned char* AfterShortLine(Line& line, const unsigned char* begin,
+                                                          const unsigned char* end,
+                                                          const unsigned char* p,
+                                                          unsigned char* out) {
+    if (p >= end) {
+      // The line feed ends the block, or lies past it and the line runs on.
+      line = {p == end, p != end};
+      return out;
+    }
+    Compactor compactor(begin, end, line.start);
+    Group<Simd> group(p);
+    uint64_t starts = group.Find(compactor.annotationMark_) &
+                      (group.Find(compactor.lineFeed_) << 1 | 1) & compactor.Valid(p);
+    if (Many(starts)) return compactor.CopyByGroup(line, p, false, out);
+    return compactor.Resume(line, p, *p == Annotation, out);
+  }
+
+  // Whether `starts` marks three lines or more: fewer cost less one by one.
+  static bool Many(uint64_t starts) {
+    uint64_t more = starts & (starts - 1);
+    return (more & (more - 1)) != 0;
+  }
+
+  // Whether the group at `p` is the last one of the block.
+  bool Last(const unsigned char* p) const { return reinterpret_cast<uintptr_t>(p) >= last_; }
+  // The bits of the group at `p` that lie in the block.
+  uint64_t Valid(const unsigned char* p) const {
+    return Last(p) ? ~uint64_t{0} >> (CompactGroup - static_cast<size_t>(end_ - p)) : ~uint64_t{0};
+  }
+
+  // The line feed that ends the annotation line `p` is in. When the line goes on to the block's
+  // end, the result is at or past the block's last byte: the end, or a line feed in the scratch
+  // bytes past it.
+  const unsigned char* LineFeedAfter(const unsigned char* p) const {
+    for (;; p += CompactGroup) {
+      Group<Simd> group(p);
+      uint64_t found = Simd::CheapFind || group.Has(lineFeed_) ? group.Find(lineFeed_) : 0;
+      if (found != 0) return p + FirstBit(found);
+      if (Last(p)) return end_;
+    }
+  }
+
+  // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it but
+  // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
+  // line begins, or the block's end.
+  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
+    for (;; p += CompactGroup, out += CompactGroup) {
+      Group<Simd> group(p);
+      group.StoreTo(out);
+      if (group.Has(annotationMark_)) {
+        for (uint64_t marks = group.Find(annotationMark_); marks != 0; marks &= marks - 1) {
+          size_t i = FirstBit(marks);
+          if (p + i >= end_) break;
+          // The byte before the "@", which for i = 0 is in the group before: p[i - 1] would
+          // take i - 1 as a huge unsigned offset, which is undefined.
+          if (*(p + i - 1) == LineFeed) {
+            out += i;
+            return p + i;
+          }
+        }
+      }
+      if (Last(p)) {
+        out += end_ - p;
+        return end_;
+      }
+    }
+  }
+
+  // The rest of the block from `p`, a group at a time; `inside` tells whether `p` is inside an
+  // annotation line.
+  unsigned char* CopyByGroup(Line& line, const unsigned char* p, bool inside,
+                             unsigned char* out) const {
+    for (; !Last(p); p += CompactGroup) Step(p, ~uint64_t{0}, CompactGroup, inside, out);
+    if (p != end_) {
+      size_t count = static_cast<size_t>(end_ - p);
+      Step(p, Valid(p), count, inside, out);
+    }
+    line = {end_[-1] == LineFeed, inside};
+    return out;
+  }
+
+  // Copies the kept bytes of the `count` bytes at `p` (the bits of `valid`) to `out`;
+  // `inside` tells whether the group begins inside an annotation line, and is set to whether
+  // it ends inside one.
+  [[gnu::always_inline]] void Step(const unsigned char* p, uint64_t valid, size_t count,
+                                   bool& inside, unsigned char*& out) const {
+    Group<Simd> group(p);
+    if (!inside) {
+      group.StoreTo(out);
+      uint64_t starts = 0;
+      uint64_t ends = 0;
+      if (group.Has(annotationMark_)) {
+        uint64_t marks = group.Find(annotationMark_) & valid;
+        ends = group.Find(lineFeed_) & valid;
+        starts = marks & ends << 1;
+        if ((marks & 1) != 0) starts |= StartsLine(p) ? 1 : 0;
+      }
+      if (starts == 0) {
+        out += count;
+      } else if ((starts & (starts - 1)) == 0) {
+        // One line to drop: the bytes before it are in place already.
+        out += FirstBit(starts);
+        CopyAfter(p, ends & (0 - starts), count, inside, out);
+      } else {
+        CopyBytes(p, Keep(ends, starts, valid, inside), out);
+      }
+      return;
+    }
+    uint64_t ends = Simd::CheapFind || group.Has(lineFeed_) ? group.Find(lineFeed_) & valid : 0;
+    if (ends == 0) return;
+    uint64_t starts = group.Find(annotationMark_) & ends << 1 & valid;
+    if (starts == 0) {
+      // The annotation line ends here, and the rest is kept.
+      CopyAfter(p, ends, count, inside, out);
+    } else {
+      CopyBytes(p, Keep(ends, starts | 1, valid, inside), out);
+    }
   }
 
   // Whether the byte at `p` begins a line.
-  uint64_t StartsLine(const unsigned char* p) const {
+  bool StartsLine(const unsigned char* p) const {
     return p == begin_ ? startsLine_ : p[-1] == LineFeed;
   }
 
-  // Copies `tail`, one run of bytes to keep that reaches the last of the `count`, or none.
-  static unsigned char* CopyTail(const unsigned char* p, uint64_t tail, size_t count,
-                                 unsigned char* out) {
-    unsigned first = tail == 0 ? 64 : FirstBit(tail);
-    Group<Simd>(p + first).StoreTo(out);
-    return out + (tail == 0 ? 0 : count - first);
+  // Copies the bytes of the group at `p` after the first of `ends` (line feeds from where a line
+  // is dropped on), up to the `count`th, to `out`; with no line feed there, the line runs on,
+  // and `inside` tells which.
+  static void CopyAfter(const unsigned char* p, uint64_t ends, size_t count, bool& inside,
+                        unsigned char*& out) {
+    inside = ends == 0;
+    // Without a line feed, what follows it begins at `count` and is empty.
+    size_t after = FirstBit(ends | uint64_t{1} << (count - 1)) + 1;
+    Group<Simd>(p + after).StoreTo(out);
+    out += count - after;
   }
 
-  // Copies the bytes to keep where two lines or more begin or end in the group.
-  static unsigned char* CopyKept(const unsigned char* p, uint64_t keep, uint64_t starts,
-                                 unsigned char* out) {
+  // The bytes to keep of the `valid` ones, where `ends` are the line feeds and `starts` mark
+  // where lines to drop begin (bit 0 too where the group begins inside one); `inside` is set to
+  // whether the last of them runs on past the group.
+  //
+  // The bytes to drop run from each start through the next line feed. Adding a bit at each
+  // start to the mask of the bytes that are not line feeds turns each run of ones from a start
+  // to its line feed into zeros and sets the bit of the line feed; the bits that change are the
+  // bytes to drop. A run still open at the end carries out of the addition; past `valid` the
+  // mask holds no line feed, so an open run carries out there too.
+  static uint64_t Keep(uint64_t ends, uint64_t starts, uint64_t valid, bool& inside) {
+    uint64_t others = ~ends;
+    uint64_t sum;
+    inside = __builtin_add_overflow(others, starts, &sum);
+    return ~(sum ^ others) & valid;
+  }
+
+  // Copies the bytes of the group at `p` that `keep` marks.
+  static void CopyBytes(const unsigned char* p, uint64_t keep, unsigned char*& out) {
     if constexpr (Simd::Packs) {
-      // Three lines dropped or more: pack, at a cost that does not grow with the number of runs.
-      uint64_t more = starts & (starts - 1);
-      if ((more & (more - 1)) != 0) return Pack(p, keep, out);
+      // Eight at a time, at a cost that does not grow with the number of runs.
+      for (size_t i = 0; i < CompactGroup; i += 8) {
+        unsigned bits = static_cast<unsigned>(keep >> i) & 0xff;
+        Simd::Shuffle8(p + i, packTable.index[bits], out);
+        out += packTable.count[bits];
+      }
+    } else {
+      // Run by run, a whole group at a time.
+      while (keep != 0) {
+        unsigned first = FirstBit(keep);
+        uint64_t rest = keep + (keep & (0 - keep));  // The lowest run cleared, the bit above set.
+        unsigned end = rest == 0 ? 64 : FirstBit(rest);
+        Group<Simd>(p + first).StoreTo(out);
+        out += end - first;
+        keep &= rest;
+      }
     }
-    return CopyRuns(p, keep, out);
-  }
-
-  // Copies each run of bytes to keep, a whole group at a time.
-  static unsigned char* CopyRuns(const unsigned char* p, uint64_t keep, unsigned char* out) {
-    while (keep != 0) {
-      unsigned first = FirstBit(keep);
-      uint64_t rest = keep + (keep & (0 - keep));  // The lowest run cleared, the bit above set.
-      unsigned end = rest == 0 ? 64 : FirstBit(rest);
-      Group<Simd>(p + first).StoreTo(out);
-      out += end - first;
-      keep &= rest;
-    }
-    return out;
-  }
-
-  // Packs the bytes to keep eight at a time.
-  static unsigned char* Pack(const unsigned char* p, uint64_t keep, unsigned char* out) {
-    for (size_t i = 0; i < CompactGroup; i += 8) {
-      unsigned bits = static_cast<unsigned>(keep >> i) & 0xff;
-      Simd::Shuffle8(p + i, packTable.index[bits], out);
-      out += packTable.count[bits];
-    }
-    return out;
   }
 
   const unsigned char* const begin_;
-  const uint64_t startsLine_;
+  const unsigned char* const end_;
+  const uintptr_t last_;      // Groups from here on reach the block's end.
+  const uintptr_t lastByte_;  // The block's last byte.
+  const bool startsLine_;     // The block begins a line.
   const Vector annotationMark_;
   const Vector lineFeed_;
 };
@@ -210,7 +320,7 @@ class Compactor {
 template <class Simd>
 unsigned char* CompactBlock(Line& line, const unsigned char* p, const unsigned char* end,
                             unsigned char* out) {
-  return Compactor<Simd>(line, p).Copy(line, p, end, out);
+  return Compactor<Simd>(p, end, line.start).Copy(line, out);
 }
 
 }  // namespace

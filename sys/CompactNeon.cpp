@@ -8,19 +8,46 @@ namespace {
 
 struct Neon {
   using Vector = uint8x16_t;
+  static constexpr bool CheapFind = true;
   static constexpr size_t Width = 16;
   static constexpr bool Packs = true;
-  static Vector Repeat(unsigned char byte) { return vdupq_n_u8(byte); }
+  // Held in a register from then on: the compiler would make it anew in every loop.
+  static Vector Repeat(unsigned char byte) {
+    Vector v = vdupq_n_u8(byte);
+    asm("" : "+w"(v));
+    return v;
+  }
   static Vector Load(const unsigned char* p) { return vld1q_u8(p); }
   static void Store(unsigned char* p, Vector v) { vst1q_u8(p, v); }
-  static Vector Equal(Vector a, Vector b) { return vceqq_u8(a, b); }
-  static Vector Or(Vector a, Vector b) { return vorrq_u8(a, b); }
-  static bool Zero(Vector v) { return vmaxvq_u8(v) == 0; }
-  // Each byte keeps the bit of its place in its eight, and three pairwise additions gather them.
-  static uint64_t Bits(const Vector* v) {
+  static bool Has(const Vector* v, Vector needle) {
+    uint8x16_t any = vorrq_u8(vorrq_u8(vceqq_u8(v[0], needle), vceqq_u8(v[1], needle)),
+                              vorrq_u8(vceqq_u8(v[2], needle), vceqq_u8(v[3], needle)));
+    return vmaxvq_u8(any) != 0;
+  }
+  static uint64_t Find(const Vector* v, Vector needle) {
+    uint8x16_t found[4];
+    for (size_t i = 0; i < 4; ++i) found[i] = vceqq_u8(v[i], needle);
+    return Bits(found);
+  }
+  static Vector After(Vector v, Vector needle, Vector w, Vector before) {
+    return vandq_u8(vceqq_u8(v, needle), vceqq_u8(w, before));
+  }
+  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    uint8x16_t any = vorrq_u8(vorrq_u8(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before)),
+                              vorrq_u8(After(v[2], needle, w[2], before), After(v[3], needle, w[3], before)));
+    return vmaxvq_u8(any) != 0;
+  }
+  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    uint8x16_t found[4];
+    for (size_t i = 0; i < 4; ++i) found[i] = After(v[i], needle, w[i], before);
+    return Bits(found);
+  }
+  // Of bytes all ones or zero: each keeps the bit of its place among eight, and three pairwise
+  // additions gather them.
+  static uint64_t Bits(const uint8x16_t* found) {
     const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    uint8x16_t low = vpaddq_u8(vandq_u8(v[0], weights), vandq_u8(v[1], weights));
-    uint8x16_t high = vpaddq_u8(vandq_u8(v[2], weights), vandq_u8(v[3], weights));
+    uint8x16_t low = vpaddq_u8(vandq_u8(found[0], weights), vandq_u8(found[1], weights));
+    uint8x16_t high = vpaddq_u8(vandq_u8(found[2], weights), vandq_u8(found[3], weights));
     uint8x16_t both = vpaddq_u8(low, high);
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(both, both)), 0);
   }

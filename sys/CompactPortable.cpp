@@ -8,6 +8,7 @@ namespace {
 
 struct Portable {
   using Vector = uint64_t;  // Byte i of the group's eight is bits 8i to 8i + 7.
+  static constexpr bool CheapFind = false;
   static constexpr size_t Width = 8;
   static constexpr bool Packs = false;
   static constexpr uint64_t Ones = 0x0101010101010101;
@@ -23,22 +24,43 @@ struct Portable {
     uint64_t word = InOrder(v);
     memcpy(p, &word, sizeof word);
   }
-  // The top bit of each byte of `a` that equals that of `b`: a byte of a ^ b is zero exactly
-  // when adding 0x7f to its low seven bits leaves its top bit clear and its own is clear too.
-  static Vector Equal(Vector a, Vector b) {
-    uint64_t x = a ^ b;
-    return ~(((x & Low7) + Low7) | x | Low7);
+  // Whether a byte of `v` equals `needle`'s: subtracting one from each byte borrows from its top
+  // bit only below or at a zero byte of v ^ needle, and the lowest zero byte always does.
+  static bool Has(const Vector* v, Vector needle) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      uint64_t x = v[i] ^ needle;
+      any |= (x - Ones) & ~x;
+    }
+    return (any & ~Low7) != 0;
   }
-  static Vector Or(Vector a, Vector b) { return a | b; }
-  static bool Zero(Vector v) { return v == 0; }
-  // A multiplication moves the top bit of byte i of each word to bit 56 + i.
-  static uint64_t Bits(const Vector* v) {
+  // A byte of x = v ^ needle is zero exactly when adding 0x7f to its low seven bits leaves its
+  // top bit clear and its own top bit is clear too; a multiplication then moves the top bit of
+  // byte i of each word to bit 56 + i.
+  static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
-    for (size_t i = 0; i < 8; ++i) bits |= ((v[i] >> 7) * 0x0102040810204080 >> 56) << (8 * i);
+    for (size_t i = 0; i < 8; ++i) bits |= Gather(Zero(v[i] ^ needle)) << (8 * i);
+    return bits;
+  }
+  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < 8; ++i) any |= Zero(v[i] ^ needle) & Zero(w[i] ^ before);
+    return any != 0;
+  }
+  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      bits |= Gather(Zero(v[i] ^ needle) & Zero(w[i] ^ before)) << (8 * i);
+    }
     return bits;
   }
 
  private:
+  // The top bit of each byte of `x` that is zero.
+  static uint64_t Zero(uint64_t x) { return ~(((x & Low7) + Low7) | x) & ~Low7; }
+  // The top bits of the bytes of `x`, byte i's as bit i.
+  static uint64_t Gather(uint64_t x) { return (x >> 7) * 0x0102040810204080 >> 56; }
+
   // The word with the byte at the lowest address in its low bits.
   static uint64_t InOrder(uint64_t word) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__

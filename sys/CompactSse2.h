@@ -10,22 +10,47 @@ namespace {  // NOLINT(cert-dcl59-cpp): see CompactBlock.h
 
 struct Sse2 {
   using Vector = __m128i;
+  static constexpr bool CheapFind = true;
   static constexpr size_t Width = 16;
   static constexpr bool Packs = false;  // SSE2 has no byte shuffle.
-  static Vector Repeat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  // Held in a register from then on: the compiler would make it anew in every loop.
+  static Vector Repeat(unsigned char byte) {
+    Vector v = _mm_set1_epi8(static_cast<char>(byte));
+    asm("" : "+x"(v));
+    return v;
+  }
   static Vector Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
   static void Store(unsigned char* p, Vector v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
   }
-  static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
-  static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
-  static bool Zero(Vector v) { return _mm_movemask_epi8(v) == 0; }
-  static uint64_t Bits(const Vector* v) {
+  static bool Has(const Vector* v, Vector needle) {
+    Vector any = _mm_cmpeq_epi8(v[0], needle);
+    for (size_t i = 1; i < 4; ++i) any = _mm_or_si128(any, _mm_cmpeq_epi8(v[i], needle));
+    return _mm_movemask_epi8(any) != 0;
+  }
+  static Vector After(Vector v, Vector needle, Vector w, Vector before) {
+    return _mm_and_si128(_mm_cmpeq_epi8(v, needle), _mm_cmpeq_epi8(w, before));
+  }
+  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    Vector any = After(v[0], needle, w[0], before);
+    for (size_t i = 1; i < 4; ++i) any = _mm_or_si128(any, After(v[i], needle, w[i], before));
+    return _mm_movemask_epi8(any) != 0;
+  }
+  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     uint64_t bits = 0;
     for (size_t i = 0; i < 4; ++i) {
-      bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v[i]))) << (16 * i);
+      uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(After(v[i], needle, w[i], before)));
+      bits |= static_cast<uint64_t>(found) << (16 * i);
+    }
+    return bits;
+  }
+  static uint64_t Find(const Vector* v, Vector needle) {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], needle)));
+      bits |= static_cast<uint64_t>(found) << (16 * i);
     }
     return bits;
   }

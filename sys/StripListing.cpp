@@ -5,7 +5,8 @@
 
 namespace {
 
-static_assert(CompactGroup <= ScratchBytes, "the block copy needs scratch room past each buffer");
+static_assert(CompactGroup <= ScratchBytes && LeadBytes >= 1,
+              "the block copy needs room past each buffer and a byte before it");
 
 enum class Ending { Complete, ReadFailed, WriteFailed };
 
