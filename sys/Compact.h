@@ -1,6 +1,6 @@
 // The copy of one block of the listing: the kept bytes of the block go to the source, with the
-// annotation lines left out. It works on groups of bytes with the widest vectors the
-// processor has, so it has one build for each instruction set.
+// annotation lines left out. It works on groups of 64 bytes, with the widest vectors the
+// processor has, so it has one build for each instruction set and one in plain C++.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@ struct Line {
   bool annotation;  // The line being read is an annotation line.
 };
 
-// The copy looks at whole groups of up to this many bytes: it reads up to that many bytes past
-// the end of a block and writes up to that many past the bytes it copies (their values do not
+// The copy looks at whole groups of this many bytes: it reads up to that many bytes past the
+// end of a block and writes up to that many past the bytes it copies (their values do not
 // matter).
 constexpr size_t CompactGroup = 64;
 
@@ -21,11 +21,22 @@ constexpr size_t CompactGroup = 64;
 using CompactFunction = unsigned char* (*)(Line& line, const unsigned char* p,
                                            const unsigned char* end, unsigned char* out);
 
+// In plain C++, for every processor.
+unsigned char* CompactPortable(Line& line, const unsigned char* p, const unsigned char* end,
+                               unsigned char* out);
+#if defined(__x86_64__) && !defined(QUILLARN_PORTABLE_COPY)
 unsigned char* CompactSse2(Line& line, const unsigned char* p, const unsigned char* end,
                            unsigned char* out);
-// Only for processors with AVX2 and BMI.
+// Only for processors with SSSE3.
+unsigned char* CompactSsse3(Line& line, const unsigned char* p, const unsigned char* end,
+                            unsigned char* out);
+// Only for processors with AVX2, BMI and POPCNT.
 unsigned char* CompactAvx2(Line& line, const unsigned char* p, const unsigned char* end,
                            unsigned char* out);
+#elif defined(__aarch64__) && !defined(QUILLARN_PORTABLE_COPY)
+unsigned char* CompactNeon(Line& line, const unsigned char* p, const unsigned char* end,
+                           unsigned char* out);
+#endif
 
 // The build for the processor this runs on.
 CompactFunction SelectCompact();

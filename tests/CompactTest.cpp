@@ -26,9 +26,20 @@ struct Build {
   bool available;
 };
 
+// Every build of this processor's, with whether the processor can run it.
 std::vector<Build> Builds() {
+  std::vector<Build> builds = {{"portable", CompactPortable, true}};
+#if defined(__x86_64__) && !defined(QUILLARN_PORTABLE_COPY)
   __builtin_cpu_init();
-  return {{"SSE2", CompactSse2, true}, {"AVX2", CompactAvx2, __builtin_cpu_supports("avx2") != 0}};
+  bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+              __builtin_cpu_supports("popcnt");
+  builds.push_back({"SSE2", CompactSse2, true});
+  builds.push_back({"SSSE3", CompactSsse3, __builtin_cpu_supports("ssse3") != 0});
+  builds.push_back({"AVX2", CompactAvx2, avx2});
+#elif defined(__aarch64__) && !defined(QUILLARN_PORTABLE_COPY)
+  builds.push_back({"NEON", CompactNeon, true});
+#endif
+  return builds;
 }
 
 TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
