@@ -123,6 +123,12 @@ if(QUILLARN_ALL_LINK_FLAGS MATCHES "(^|[ ;:>])-static($|[ ;>])")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build's C library is in the target's root (e.g. /usr/aarch64-linux-gnu/lib), where
+  # dpkg-shlibdeps does not look by itself.
+  if(CMAKE_CROSSCOMPILING)
+    list(TRANSFORM CMAKE_FIND_ROOT_PATH APPEND /lib OUTPUT_VARIABLE
+         CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+  endif()
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
