@@ -1,4 +1,21 @@
-"""What the tool must write and say, for the end-to-end tests."""
+"""What the tool must write and say, for the end-to-end tests, and how they run it."""
+
+import os
+import shlex
+import unittest
+
+# The binary under test, and QUILLARN_EMULATOR: a command prefix that runs it (qemu-user for a
+# cross build, or a processor model without some instructions), empty for a native run.
+QUILLARN = os.path.abspath(os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn")))
+EMULATOR = shlex.split(os.environ.get("QUILLARN_EMULATOR", ""))
+
+
+def native_only(reason):
+    """Skips a test that an emulator cannot show, saying why."""
+    return unittest.skipIf(EMULATOR, "under %s, %s" % (" ".join(EMULATOR), reason))
+
+
+STRACE_SEES_THE_EMULATOR = native_only("strace sees the emulator's requests, not the tool's")
 
 
 def read_message(name):

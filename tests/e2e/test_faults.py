@@ -13,9 +13,9 @@ import tempfile
 import time
 import unittest
 
-from expect import drop_annotations, read_message, write_message
+from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, drop_annotations, read_message,
+                    write_message)
 
-QUILLARN = os.path.abspath(os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn")))
 NOBODY = 65534
 HAS_STRACE = shutil.which("strace") is not None
 
@@ -46,7 +46,8 @@ class FaultTest(unittest.TestCase):
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         kwargs.setdefault("stdout", subprocess.PIPE)
         kwargs.setdefault("stderr", subprocess.PIPE)
-        result = subprocess.run([*prefix, self.tool, *args], cwd=self.dir, timeout=60, **kwargs)
+        result = subprocess.run([*prefix, *EMULATOR, self.tool, *args], cwd=self.dir, timeout=60,
+                                **kwargs)
         self.assertEqual(result.returncode, returncode, result.stderr)
         return result
 
@@ -78,6 +79,7 @@ class Traced(FaultTest):
 
 
 @unittest.skipUnless(HAS_STRACE, "strace is not installed")
+@STRACE_SEES_THE_EMULATOR
 class ForcedRequests(Traced):
     """Requests made to fail or come back short by strace's fault injection."""
 
@@ -224,7 +226,7 @@ class StandardDescriptors(FaultTest):
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            return subprocess.run([QUILLARN, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+            return subprocess.run([*EMULATOR, QUILLARN, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
                                   stdout=write_end, stderr=subprocess.PIPE, timeout=60,
                                   preexec_fn=preexec_fn)
         finally:
@@ -245,6 +247,7 @@ class StandardDescriptors(FaultTest):
 
 
 @unittest.skipUnless(HAS_STRACE, "strace is not installed")
+@STRACE_SEES_THE_EMULATOR
 class ChangingListing(Traced):
     """The listing changes between two read requests: strace holds the second one back while the
     test, which has seen the first one end through the file position of the tool's descriptor,
@@ -361,7 +364,7 @@ class Permissions(FaultTest):
             self.tool = self.path("quillarn")
             shutil.copy(QUILLARN, self.tool)
             try:
-                probe = subprocess.run([self.tool], preexec_fn=self.drop, timeout=60,
+                probe = subprocess.run([*EMULATOR, self.tool], preexec_fn=self.drop, timeout=60,
                                        capture_output=True)
             except (OSError, subprocess.SubprocessError) as error:
                 self.skipTest("cannot run the tool as user %d: %s" % (NOBODY, error))

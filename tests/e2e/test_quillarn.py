@@ -10,9 +10,9 @@ import tempfile
 import threading
 import unittest
 
-from expect import drop_annotations, read_message, write_message
+from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, drop_annotations, read_message,
+                    write_message)
 
-QUILLARN = os.environ.get("QUILLARN", os.path.join("..", "..", "build", "quillarn"))
 USAGE = b"USAGE Quillarn src [list]\n"
 
 
@@ -59,8 +59,8 @@ class ToolTest(unittest.TestCase):
             return f.read()
 
     def run_tool(self, *args, stdin=b"", **kwargs):
-        result = subprocess.run([QUILLARN, *args], input=stdin, cwd=self.dir, capture_output=True,
-                                timeout=60, **kwargs)
+        result = subprocess.run([*EMULATOR, QUILLARN, *args], input=stdin, cwd=self.dir,
+                                capture_output=True, timeout=60, **kwargs)
         self.assertEqual(result.returncode, 0)
         return result
 
@@ -114,7 +114,7 @@ class Filter(ToolTest):
 
     def test_a_large_listing_read_from_a_pipe(self):
         listing = long_listing() * 40
-        process = subprocess.Popen([QUILLARN, "-", "-"], stdin=subprocess.PIPE,
+        process = subprocess.Popen([*EMULATOR, QUILLARN, "-", "-"], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, cwd=self.dir)
         # The writer sends odd-sized pieces, so reads come back short.
         def feed():
@@ -194,6 +194,7 @@ class Files(ToolTest):
 
 
 @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+@STRACE_SEES_THE_EMULATOR
 class Requests(ToolTest):
     """The read and write requests, as strace sees them."""
 
@@ -285,7 +286,7 @@ class Terminal(ToolTest):
         """Types into the terminal that is standard input (and standard output, unless `stdout`
         is given) and returns what the terminal showed."""
         master, slave = pty.openpty()
-        process = subprocess.Popen([QUILLARN, *args], stdin=slave,
+        process = subprocess.Popen([*EMULATOR, QUILLARN, *args], stdin=slave,
                                    stdout=slave if stdout is None else stdout, cwd=self.dir)
         os.close(slave)
         os.write(master, typed)

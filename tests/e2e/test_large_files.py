@@ -1,0 +1,61 @@
+"""Files past 2 GiB, which a 32-bit build opens, reads and replaces only with 64-bit file offsets:
+sparse files, so that they take no room on the disk."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from expect import EMULATOR, QUILLARN, write_message
+
+PAST_2_GIB = 2**31 + 4096
+
+
+class LargeFiles(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quillarn-large-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def sparse(self, name, head, size, tail):
+        """A file of `size` bytes: `head`, a hole of NUL bytes, and `tail` at its end."""
+        with open(self.path(name), "wb") as f:
+            f.write(head)
+            f.seek(size - len(tail))
+            f.write(tail)
+
+    def run_tool(self, *args):
+        result = subprocess.run([*EMULATOR, QUILLARN, *args], cwd=self.dir, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=600)
+        self.assertEqual(result.returncode, 0)
+        return result
+
+    def test_a_listing_past_2_gib_is_read_to_its_end(self):
+        # One annotation line of 2 GiB, its NUL bytes included, then the lines that are kept.
+        self.sparse("LISTING", b"@", PAST_2_GIB, b"\nkept\n@note\nlast")
+        result = self.run_tool("src")
+        self.assertEqual((result.stdout, result.stderr), (b"", b""))
+        with open(self.path("src"), "rb") as f:
+            self.assertEqual(f.read(), b"kept\nlast")
+
+    def test_a_source_past_2_gib_is_replaced(self):
+        with open(self.path("LISTING"), "wb") as f:
+            f.write(b"@note\nnew\n")
+        self.sparse("src", b"old", PAST_2_GIB, b"end of the old source\n")
+        result = self.run_tool("src")
+        self.assertEqual((result.stdout, result.stderr), (b"", b""))
+        with open(self.path("src"), "rb") as f:
+            self.assertEqual(f.read(), b"new\n")
+
+    def test_a_listing_past_2_gib_given_as_its_own_source_is_left_as_it_was(self):
+        self.sparse("LISTING", b"@", PAST_2_GIB, b"\nkept\n")
+        result = self.run_tool("LISTING")
+        self.assertEqual((result.stdout, result.stderr), (write_message(b"LISTING"), b""))
+        self.assertEqual(os.path.getsize(self.path("LISTING")), PAST_2_GIB)
+
+
+if __name__ == "__main__":
+    unittest.main()
