@@ -4,6 +4,7 @@ Every build is configured here with what the benchmark needs (Release, linked st
 tests), whatever the tree's defaults are."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,18 +62,23 @@ def native(jobs):
 
 def portable(jobs):
     """The build with the portable copy forced (build-bench-portable/)."""
-    log("building quillarn with the portable copy in build-bench-portable/")
-    build_dir = os.path.join(ROOT, "build-bench-portable")
-    exe, problem = cmake(build_dir, ["-DQUILLARN_PORTABLE_COPY=ON"], jobs)
-    if exe and not option_known(build_dir, "QUILLARN_PORTABLE_COPY"):
+    if not option_known("QUILLARN_PORTABLE_COPY"):
         return None, "this tree has no QUILLARN_PORTABLE_COPY option"
-    return exe, problem
+    log("building quillarn with the portable copy in build-bench-portable/")
+    return cmake(os.path.join(ROOT, "build-bench-portable"), ["-DQUILLARN_PORTABLE_COPY=ON"], jobs)
 
 
-def option_known(build_dir, name):
-    """Whether the configure declared the option, rather than only being handed it."""
-    with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
-        return any(ln.startswith(name + ":") and not ln.startswith(name + ":UNINITIALIZED") for ln in f)
+def option_known(name):
+    """Whether the tree's CMake files declare the option (CMake ignores an unknown one)."""
+    files = [os.path.join(ROOT, "CMakeLists.txt")]
+    for d, _, names in os.walk(os.path.join(ROOT, "cmake")):
+        files += [os.path.join(d, n) for n in names if n.endswith(".cmake")]
+    pattern = re.compile(r"option\s*\(\s*%s\b" % name)
+    for path in files:
+        with open(path, errors="replace") as f:
+            if pattern.search(f.read()):
+                return True
+    return False
 
 
 def cross(name, triplet, jobs):

@@ -165,12 +165,14 @@ def print_time_table(tools, runs, res, M):
           % (human(M["timing"]), M["pairs"]))
 
 
-def run(measure_exe, tools, listings, M, jobs):
-    """Measures and prints both tables; returns quillarn's callgrind file."""
-    work, timing = listings["work"], listings["timing"]
+def run(measure_exe, tools, work, timing, one, huge, M, jobs):
+    """Measures and prints both tables; returns quillarn's callgrind file.
+
+    work: the listing of the instruction counts; timing: that of the paired runs; one: the
+    one-line listing; huge: the single huge line."""
     log("counting instructions with callgrind (%s listing and a one-line listing)" % human(work.size))
-    cg, cg_file = phase_callgrind(tools, work, listings["one-line"], jobs)
-    mem = phase_memory(measure_exe, tools, listings["one-line"], listings["huge"], M["limit"], M["reps"])
+    cg, cg_file = phase_callgrind(tools, work, one, jobs)
+    mem = phase_memory(measure_exe, tools, one, huge, M["limit"], M["reps"])
     runs, res = phase_timing(measure_exe, tools, timing, M["pairs"])
     floor = next(t for t in tools if t.kind == "floor")
     note(compare_requests(tools[0], floor, work, "requests on the %s listing" % human(work.size)))

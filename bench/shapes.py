@@ -28,11 +28,12 @@ PORTABLE_SOURCE = 1.5
 
 
 class Build:
-    """A build of the copy: the binary, and how its instructions are counted."""
+    """A build of the copy: the binary (None when it could not be had, and why), and how its
+    instructions are counted: callgrind, or qemu-count with the emulator given."""
 
-    def __init__(self, key, exe, emulator=None, problem=None, how=""):
+    def __init__(self, key, exe, emulator, problem, how):
         self.key, self.emulator, self.problem, self.how = key, emulator, problem, how
-        self.tool = Tool(key, key, [exe], kind="args") if exe else None
+        self.tool = Tool(key, key, [exe], kind="args") if exe and not problem else None
 
     @property
     def timed(self):
@@ -48,34 +49,34 @@ def host_has_avx2():
     return "avx2" in flags and "bmi1" in flags
 
 
+def missing_emulator(qemu):
+    """Why qemu-count cannot count under qemu, or None."""
+    if not qemu_count_path():
+        return "no qemu-count (shared/tools/qemu-count beside the repository)"
+    if not ensure(qemu, "qemu-user"):
+        return "no %s (Debian package qemu-user)" % qemu
+    return None
+
+
 def make_builds(native_exe, jobs, tree, cross):
     """The builds, in the tables' order. tree: build the portable copy (and, with cross, the
     cross builds) from this tree."""
-    qemu_count = qemu_count_path()
-    have_x86 = ensure("qemu-x86_64", "qemu-user")
-    res = [Build("AVX2", native_exe, how="the native build, counted with callgrind")]
     if not host_has_avx2():
         note("this processor lacks AVX2 or BMI: the AVX2 column is the build it picks instead")
+    res = [Build("AVX2", native_exe, None, None, "the native build, counted with callgrind")]
     for key, model in builds.X86_MODELS:
-        problem = None if qemu_count else "no qemu-count (shared/tools/qemu-count beside the repository)"
-        problem = problem or (None if have_x86 else "no qemu-x86_64 (Debian package qemu-user)")
-        res.append(Build(key, native_exe, ["qemu-x86_64", "-cpu", model], problem,
+        res.append(Build(key, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
                          "the native build under qemu-x86_64 -cpu %s, counted with qemu-count" % model))
-    if tree:
-        exe, problem = builds.portable(jobs)
-    else:
-        exe, problem = None, "not built: --tool given"
+    exe, problem = builds.portable(jobs) if tree else (None, "not built: --tool given")
     res.append(Build("portable", exe, None, problem, "built with -DQUILLARN_PORTABLE_COPY=ON, counted with callgrind"))
     for key, triplet, qemu in builds.CROSS:
-        exe, problem = None, "not in quick mode (bench/run --quick --shapes)"
         if not tree:
-            problem = "not built: --tool given"
-        elif cross:
+            exe, problem = None, "not built: --tool given"
+        elif not cross:
+            exe, problem = None, "not in quick mode (bench/run --quick --shapes)"
+        else:
             exe, problem = builds.cross(key, triplet, jobs)
-            if exe and not qemu_count:
-                exe, problem = None, "no qemu-count (shared/tools/qemu-count beside the repository)"
-            elif exe and not ensure(qemu, "qemu-user"):
-                exe, problem = None, "no %s (Debian package qemu-user)" % qemu
+            problem = problem or missing_emulator(qemu)
         res.append(Build(key, exe, [qemu, "-L", "/usr/" + triplet], problem,
                          "cross-built with cmake/toolchains/%s.cmake, under %s, counted with qemu-count"
                          % (triplet, qemu)))
