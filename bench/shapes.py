@@ -160,7 +160,7 @@ def print_tables(build_list, ipb, cpu, M):
     for b in build_list:
         print("%-9s %s" % (b.key + ":", b.how + ("" if b.tool else "; NOT MEASURED: " + b.problem)))
     print("floor:    bench/floor.c, counted with callgrind. Counts of different architectures are not\n"
-          "          comparable instruction for instruction; the goals compare them all the same.")
+          "          comparable instruction for instruction, though the NEON goals set them against AVX2.")
     timed = [b.key for b in build_list if b.timed]
     if not timed:
         return
