@@ -1,0 +1,177 @@
+"""Running a program on a listing: its time and memory (bench/measure.c), its instructions
+(callgrind, or qemu-count under qemu-user), its requests (strace), and whether it wrote the right
+bytes."""
+
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+
+from common import MIB, OUT, ROOT, ensure, remove, run_group
+from listings import strip
+
+
+class Tool:
+    """One program under test.
+
+    kind "args": called like quillarn, `PROG src list`, it opens both files.
+    kind "floor": `floor OUTSIZE src list`.
+    kind "stream": a filter from standard input to standard output.
+    """
+
+    def __init__(self, key, label, argv, kind="stream", env=None, wall=None, cpu=None, keeps_all=False):
+        self.key, self.label, self.argv, self.kind = key, label, argv, kind
+        self.keeps_all = keeps_all  # copies the annotations too (cat)
+        self.env = env or {}
+        self.wall_target, self.cpu_target = wall, cpu
+
+    def invocation(self, listing, out):
+        """(argv, stdin, stdout): what to run to copy listing to out."""
+        if self.kind == "args":
+            return self.argv + [out, listing.path], "/dev/null", out + ".msg"
+        if self.kind == "floor":
+            return self.argv + [str(listing.kept), out, listing.path], "/dev/null", out + ".msg"
+        return self.argv, listing.path, out
+
+
+class Run:
+    def __init__(self, wall, user, sys_, rss, status):
+        self.wall, self.cpu, self.rss, self.status = wall / 1e9, (user + sys_) / 1e6, rss, status
+
+
+def measure(measure_exe, tool, listing, out, limit=0, timeout=900):
+    """One run of tool on listing, output to a fresh file; returns a Run.
+
+    With a limit (seconds) a run that takes longer is killed and gets status 124."""
+    argv, stdin, stdout = tool.invocation(listing, out)
+    remove(out, out + ".msg")
+    cmd = [measure_exe, "-i", stdin, "-o", stdout] + (["-t", str(limit)] if limit else [])
+    for k, v in tool.env.items():
+        cmd += ["-e", "%s=%s" % (k, v)]
+    rc, so, se = run_group(cmd + ["--"] + argv, timeout)
+    fields = so.split()
+    if rc != 0 or len(fields) != 5:
+        raise RuntimeError("measure failed for %s: %s" % (tool.key, se.decode(errors="replace")))
+    return Run(*map(int, fields))
+
+
+def qemu_count_path():
+    """qemu-count on PATH, or in shared/tools beside the repository; None when neither."""
+    found = shutil.which("qemu-count")
+    if found:
+        return found
+    beside = os.path.join(os.path.dirname(ROOT), "shared", "tools", "qemu-count")
+    return beside if os.path.isfile(beside) else None
+
+
+def count(tool, listing, out, emulator=None, keep=None, timeout=1800):
+    """Instructions of a whole run of tool on listing, in user space.
+
+    Counted by callgrind, or by qemu-count when emulator (the qemu-user command and its options)
+    is given. Returns (instructions or None, what is wrong with the output or None)."""
+    argv, stdin, stdout = tool.invocation(listing, out)
+    if emulator:
+        cmd = ["bash", qemu_count_path()] + emulator + ["--"] + argv
+        pattern = rb"^instructions\s+(\d+)"
+    else:
+        cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + (keep or out + ".cg")] + argv
+        pattern = rb"Collected\s*:\s*(\d+)"
+    with open(stdin, "rb") as i, open(stdout, "wb") as o:
+        try:
+            _, _, err = run_group(cmd, timeout, stdin=i, stdout=o, env=dict(os.environ, **tool.env))
+        except subprocess.TimeoutExpired:
+            err = b""
+    m = re.search(pattern, err, re.M)
+    wrong = check_output(tool, out, listing) if m else "gave no count: " + \
+        err.decode(errors="replace").strip()[-200:]
+    remove(out, out + ".msg", out + ".cg")
+    return (int(m.group(1)) if m else None), wrong
+
+
+def file_hash(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(MIB), b""):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+_expected = {}
+
+
+def expected_hash(listing):
+    if listing.path not in _expected:
+        with open(listing.path, "rb") as f:
+            _expected[listing.path] = hashlib.sha256(strip(f.read())).hexdigest()
+    return _expected[listing.path]
+
+
+def check_output(tool, out, listing):
+    """None when out holds the expected source, else what is wrong."""
+    expected_size = listing.size if tool.keeps_all else listing.kept
+    msg = out + ".msg"
+    if os.path.exists(msg) and os.path.getsize(msg) > 0:
+        with open(msg, "rb") as f:
+            return "printed %r" % f.read(200).decode(errors="replace")
+    if not os.path.exists(out):
+        return "wrote no output file"
+    size = os.path.getsize(out)
+    if size != expected_size:
+        return "wrote %d bytes, expected %d" % (size, expected_size)
+    if tool.kind == "floor" or tool.keeps_all:
+        return None
+    if file_hash(out) != expected_hash(listing):
+        return "wrote other bytes than expected"
+    return None
+
+
+def requests(tool, listing, out):
+    """(reads, writes) on descriptors past 2 under strace: lists of (asked, returned)."""
+    argv, stdin, stdout = tool.invocation(listing, out)
+    trace = out + ".strace"
+    with open(stdin, "rb") as i, open(stdout, "wb") as o:
+        subprocess.run(["strace", "-o", trace, "-s", "0", "-e", "trace=read,write", "-e", "signal=none"] + argv,
+                       stdin=i, stdout=o, stderr=subprocess.DEVNULL, env=dict(os.environ, **tool.env))
+    calls = {"read": [], "write": []}
+    pat = re.compile(r"^(read|write)\((\d+), .*, (\d+)\) += (-?\d+)")
+    with open(trace) as f:
+        for ln in f:
+            m = pat.match(ln)
+            if m and int(m.group(2)) > 2:
+                calls[m.group(1)].append((int(m.group(3)), int(m.group(4))))
+    remove(trace, out, out + ".msg")
+    return calls["read"], calls["write"]
+
+
+def compare_requests(quillarn, floor, listing, what):
+    """A line that says whether the floor made quillarn's requests on listing."""
+    if not ensure("strace", "strace"):
+        return "strace is missing: the floor's requests were not compared with the tool's"
+    out = os.path.join(OUT, "requests")
+    (qr, qw), (fr, fw) = (requests(t, listing, out) for t in (quillarn, floor))
+    if not qr:
+        return "strace saw no read request of quillarn on a descriptor past 2"
+    if (qr, qw) == (fr, fw):
+        return "%s: quillarn and the floor both made %d reads (%d returned 0), %d writes (the last %d bytes)" \
+            % (what, len(qr), sum(1 for _, r in qr if r == 0), len(qw), qw[-1][0] if qw else 0)
+    return "REQUESTS DIFFER on %s: quillarn %d reads, %d writes; floor %d reads, %d writes" \
+        % (what, len(qr), len(qw), len(fr), len(fw))
+
+
+def paired(measure_exe, group, listing, pairs, out):
+    """Runs each tool of group once a round, the order reversed every other round.
+
+    Returns {key: [Run per round]}; the first tool's ratios to the others are the point."""
+    runs = {t.key: [] for t in group}
+    for i in range(pairs):
+        for t in (group if i % 2 == 0 else group[::-1]):
+            runs[t.key].append(measure(measure_exe, t, listing, out))
+    remove(out, out + ".msg")
+    return runs
+
+
+def ratios(a, b, what):
+    """what(a[i]) / what(b[i]) for each round i."""
+    return [what(x) / what(y) if what(y) > 0 else float("inf") for x, y in zip(a, b)]
+
