@@ -11,7 +11,7 @@ import sys
 
 from common import ROOT, WORK, ensure, log
 
-BASE = ["-DCMAKE_BUILD_TYPE=Release", "-DQUILLARN_STATIC=ON", "-DQUILLARN_TESTS=OFF", "-DBUILD_TESTING=OFF"]
+BASE = ["-DCMAKE_BUILD_TYPE=Release", "-DQUILLARN_STATIC=ON", "-DBUILD_TESTING=OFF"]
 
 # The cross builds: (name, triplet, qemu-user command).
 CROSS = [
