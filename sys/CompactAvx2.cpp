@@ -10,6 +10,7 @@ struct Avx2 {
   using Vector = __m256i;
   static constexpr bool CheapFind = true;
   static constexpr size_t Width = 32;
+  static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = true;
   // Held in a register from then on: the compiler would make it anew in every loop.
   static Vector Repeat(unsigned char byte) {

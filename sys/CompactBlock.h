@@ -35,15 +35,18 @@ struct PackTable {
 };
 alignas(64) constexpr PackTable packTable;
 
-// A group of 64 bytes held in vectors of Simd: Simd::Vector holds Simd::Width bytes, and for a
+// A group of Simd::GroupBytes bytes (at most 64, one bit a byte in the masks) held in vectors of
+// Simd: Simd::Vector holds Simd::Width bytes, and for a
 // group's vectors Simd::Has tells whether any byte equals a needle's, and Simd::Find gives one
 // bit a byte, set where it does; where Simd::CheapFind, asking Find alone costs less than
 // asking Has first.
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
-  static constexpr size_t Vectors = CompactGroup / Simd::Width;
-  static_assert(CompactGroup == 64 && Vectors * Simd::Width == CompactGroup, "one bit a byte");
+  static constexpr size_t Vectors = Simd::GroupBytes / Simd::Width;
+  static_assert(Simd::GroupBytes <= CompactGroup && CompactGroup <= 64 &&
+                    Vectors * Simd::Width == Simd::GroupBytes,
+                "one bit a byte");
   Vector v[Vectors];
 
   explicit Group(const unsigned char* p) {
@@ -73,12 +76,14 @@ struct Group {
 template <class Simd>
 class Compactor {
   using Vector = typename Simd::Vector;
+  static constexpr size_t Bytes = Simd::GroupBytes;
+  static constexpr uint64_t All = ~uint64_t{0} >> (64 - Bytes);  // The bits of a whole group.
 
  public:
   Compactor(const unsigned char* begin, const unsigned char* end, bool startsLine)
       : begin_(begin),
         end_(end),
-        last_(reinterpret_cast<uintptr_t>(end) - CompactGroup),
+        last_(reinterpret_cast<uintptr_t>(end) - Bytes),
         lastByte_(reinterpret_cast<uintptr_t>(end) - 1),
         startsLine_(startsLine),
         annotationMark_(Simd::Repeat(Annotation)),
@@ -161,14 +166,14 @@ class Compactor {
   bool Last(const unsigned char* p) const { return reinterpret_cast<uintptr_t>(p) >= last_; }
   // The bits of the group at `p` that lie in the block.
   uint64_t Valid(const unsigned char* p) const {
-    return Last(p) ? ~uint64_t{0} >> (CompactGroup - static_cast<size_t>(end_ - p)) : ~uint64_t{0};
+    return Last(p) ? ~uint64_t{0} >> (64 - static_cast<size_t>(end_ - p)) : All;
   }
 
   // The line feed that ends the annotation line `p` is in. When the line goes on to the block's
   // end, the result is at or past the block's last byte: the end, or a line feed in the scratch
   // bytes past it.
   const unsigned char* LineFeedAfter(const unsigned char* p) const {
-    for (;; p += CompactGroup) {
+    for (;; p += Bytes) {
       Group<Simd> group(p);
       uint64_t found = Simd::CheapFind || group.Has(lineFeed_) ? group.Find(lineFeed_) : 0;
       if (found != 0) return p + FirstBit(found);
@@ -180,7 +185,7 @@ class Compactor {
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
   // line begins, or the block's end.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
-    for (;; p += CompactGroup, out += CompactGroup) {
+    for (;; p += Bytes, out += Bytes) {
       Group<Simd> group(p);
       group.StoreTo(out);
       if (group.Has(annotationMark_)) {
@@ -206,7 +211,7 @@ class Compactor {
   // annotation line.
   unsigned char* CopyByGroup(Line& line, const unsigned char* p, bool inside,
                              unsigned char* out) const {
-    for (; !Last(p); p += CompactGroup) Step(p, ~uint64_t{0}, CompactGroup, inside, out);
+    for (; !Last(p); p += Bytes) Step(p, All, Bytes, inside, out);
     if (p != end_) {
       size_t count = static_cast<size_t>(end_ - p);
       Step(p, Valid(p), count, inside, out);
@@ -290,7 +295,7 @@ class Compactor {
   static void CopyBytes(const unsigned char* p, uint64_t keep, unsigned char*& out) {
     if constexpr (Simd::Packs) {
       // Eight at a time, at a cost that does not grow with the number of runs.
-      for (size_t i = 0; i < CompactGroup; i += 8) {
+      for (size_t i = 0; i < Bytes; i += 8) {
         unsigned bits = static_cast<unsigned>(keep >> i) & 0xff;
         Simd::Shuffle8(p + i, packTable.index[bits], out);
         out += packTable.count[bits];

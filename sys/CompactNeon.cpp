@@ -10,6 +10,7 @@ struct Neon {
   using Vector = uint8x16_t;
   static constexpr bool CheapFind = true;
   static constexpr size_t Width = 16;
+  static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = true;
   // Held in a register from then on: the compiler would make it anew in every loop.
   static Vector Repeat(unsigned char byte) {

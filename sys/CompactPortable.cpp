@@ -10,6 +10,7 @@ struct Portable {
   using Vector = uint64_t;  // Byte i of the group's eight is bits 8i to 8i + 7.
   static constexpr bool CheapFind = false;
   static constexpr size_t Width = 8;
+  static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = false;
   static constexpr uint64_t Ones = 0x0101010101010101;
   static constexpr uint64_t Low7 = 0x7f7f7f7f7f7f7f7f;

@@ -12,6 +12,8 @@ struct Sse2 {
   using Vector = __m128i;
   static constexpr bool CheapFind = true;
   static constexpr size_t Width = 16;
+  static constexpr size_t GroupBytes = 32;  // Two vectors: four cost more than they save.
+  static constexpr size_t Vectors = GroupBytes / Width;
   static constexpr bool Packs = false;  // SSE2 has no byte shuffle.
   // Held in a register from then on: the compiler would make it anew in every loop.
   static Vector Repeat(unsigned char byte) {
@@ -27,7 +29,7 @@ struct Sse2 {
   }
   static bool Has(const Vector* v, Vector needle) {
     Vector any = _mm_cmpeq_epi8(v[0], needle);
-    for (size_t i = 1; i < 4; ++i) any = _mm_or_si128(any, _mm_cmpeq_epi8(v[i], needle));
+    for (size_t i = 1; i < Vectors; ++i) any = _mm_or_si128(any, _mm_cmpeq_epi8(v[i], needle));
     return _mm_movemask_epi8(any) != 0;
   }
   static Vector After(Vector v, Vector needle, Vector w, Vector before) {
@@ -35,12 +37,12 @@ struct Sse2 {
   }
   static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     Vector any = After(v[0], needle, w[0], before);
-    for (size_t i = 1; i < 4; ++i) any = _mm_or_si128(any, After(v[i], needle, w[i], before));
+    for (size_t i = 1; i < Vectors; ++i) any = _mm_or_si128(any, After(v[i], needle, w[i], before));
     return _mm_movemask_epi8(any) != 0;
   }
   static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     uint64_t bits = 0;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < Vectors; ++i) {
       uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(After(v[i], needle, w[i], before)));
       bits |= static_cast<uint64_t>(found) << (16 * i);
     }
@@ -48,7 +50,7 @@ struct Sse2 {
   }
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < Vectors; ++i) {
       uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], needle)));
       bits |= static_cast<uint64_t>(found) << (16 * i);
     }
