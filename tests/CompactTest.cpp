@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,71 @@ TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
       ASSERT_EQ(std::string(out.data(), end), expected) << build.name << " round " << round;
       ASSERT_EQ(line.start, expectedLine.start) << build.name << " round " << round;
       ASSERT_EQ(line.annotation, expectedLine.annotation) << build.name << " round " << round;
+    }
+  }
+}
+
+// Lines of one kind, `count` of them, each `length` bytes long at most, one in `every` an
+// annotation line; `inside` tells how often a kept line holds an "@".
+std::string Lines(std::mt19937& random, size_t count, size_t length, unsigned every,
+                  unsigned inside) {
+  std::string text;
+  for (size_t n = 0; n < count; ++n) {
+    size_t size = random() % (length + 1);
+    std::string line(size, 'x');
+    for (char& ch : line) ch = "abc  \t;{}"[random() % 9];
+    if (random() % every == 0) {
+      line.insert(0, "@");
+    } else if (size > 1 && inside != 0 && random() % inside == 0) {
+      line[1 + random() % (size - 1)] = '@';
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Listings of several shapes, and of all of them in turn, copied block by block with blocks of
+// any size: kept and dropped lines run across groups and blocks, and the copy changes its way
+// of working within a block.
+TEST(Compact, EveryBuildCopiesListingsOfEveryShapeBlockByBlock) {
+  std::mt19937 random(2026);
+  std::vector<std::pair<const char*, std::string>> listings = {
+      {"source lines, some annotated", Lines(random, 600, 70, 5, 0)},
+      {"an \"@\" inside most kept lines", Lines(random, 600, 70, 5, 1)},
+      {"each line annotated after the next", Lines(random, 600, 40, 2, 4)},
+      {"two-byte lines", Lines(random, 2000, 1, 2, 0)},
+      {"short lines", Lines(random, 2000, 4, 3, 3)},
+      {"annotation lines only", Lines(random, 2000, 6, 1, 0)},
+      {"one long annotation", "@" + std::string(5000, 'y') + "\nkept\n"},
+  };
+  std::string mix;
+  for (int turn = 0; turn < 6; ++turn) {
+    for (const auto& listing : listings) mix += listing.second.substr(0, 300 + random() % 900);
+  }
+  listings.emplace_back("all of them in turn", mix + "@last line without a line feed");
+  for (const Build& build : Builds()) {
+    if (!build.available) continue;
+    for (const auto& [shape, listing] : listings) {
+      Line expectedLine = {true, false};
+      std::string expected = Reference(expectedLine, listing);
+      std::string copied;
+      Line line = {true, false};
+      for (size_t at = 0; at < listing.size();) {
+        size_t size = std::min(listing.size() - at, 1 + random() % (random() % 2 ? 1024 : 200));
+        // The byte before the block and the scratch bytes after it hold what the copy must
+        // not take for data.
+        std::vector<unsigned char> in(1 + size + CompactGroup, '@');
+        in[0] = '\n';
+        std::copy(listing.begin() + static_cast<std::ptrdiff_t>(at),
+                  listing.begin() + static_cast<std::ptrdiff_t>(at + size), in.begin() + 1);
+        std::vector<unsigned char> out(size + CompactGroup);
+        unsigned char* end = build.compact(line, in.data() + 1, in.data() + 1 + size, out.data());
+        copied.append(out.data(), end);
+        at += size;
+      }
+      ASSERT_EQ(copied, expected) << build.name << ", " << shape;
+      ASSERT_EQ(line.start, expectedLine.start) << build.name << ", " << shape;
+      ASSERT_EQ(line.annotation, expectedLine.annotation) << build.name << ", " << shape;
     }
   }
 }
