@@ -113,6 +113,30 @@ class ForcedRequests(Traced):
         self.assertEqual([value for name, _, count, value in calls if name == "read" and count == 1024],
                          [1024, 1024, "EIO"])
 
+    def test_a_failed_read_and_then_a_failed_write_of_what_was_read_are_both_told(self):
+        """The second read fails; the first block, read but not yet written, then goes out when
+        the source is closed, and that fails too: at the file-size limit of 100 bytes, or on a
+        full device as standard output. Both are told, the read first, on standard output when
+        it takes them and else on standard error."""
+        listing = b"a" * 3000 + b"\n"
+        self.write("LISTING", listing)
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        # The limit holds for strace as well, so its log goes where no limit applies.
+        strace = ["strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
+                  "-e", "inject=read:error=EIO:when=%d" % (self.reads_before_the_listing(["src"]) + 2)]
+        result = self.run_tool(["src"], prefix=strace, preexec_fn=limited)
+        self.assertEqual((result.stdout, result.stderr),
+                         (read_message(b"LISTING") + write_message(b"src"), b""))
+        self.assertEqual(self.read("src"), listing[:100])
+        with open("/dev/full", "wb") as full:
+            result = self.run_tool(["-"], prefix=strace, stdout=full)
+        self.assertEqual(result.stderr, read_message(b"LISTING") + write_message(b"-"))
+        self.assertEqual(self.read("LISTING"), listing)
+
     def test_a_full_device_stops_the_copy_at_once_with_one_message(self):
         listing = numbered_lines(20000)
         self.write("LISTING", listing)
