@@ -125,9 +125,11 @@ class ForcedRequests(Traced):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
 
-        # The limit holds for strace as well, so its log goes where no limit applies.
-        strace = ["strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
-                  "-e", "inject=read:error=EIO:when=%d" % (self.reads_before_the_listing(["src"]) + 2)]
+        # The limit holds for strace as well, so its log goes where no limit applies. Only the
+        # reads of the listing are traced and counted: how many a sanitizer's start-up makes
+        # varies from run to run.
+        strace = ["strace", "-qq", "-o", "/dev/null", "-P", os.path.realpath(self.path("LISTING")),
+                  "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"]
         result = self.run_tool(["src"], prefix=strace, preexec_fn=limited)
         self.assertEqual((result.stdout, result.stderr),
                          (read_message(b"LISTING") + write_message(b"src"), b""))
