@@ -8,10 +8,12 @@
 #include "Assign.h"
 
 void ByteStream::Open(const char* name, int standardFd, int flags) {
-  done_ = false;
-  failed_ = false;
-  position_ = end_ = 0;
+  // Nothing of an earlier open is left, whether this one succeeds or not.
   fd_ = -1;
+  output_ = standard_ = done_ = failed_ = regular_ = empty_ = false;
+  device_ = 0;
+  inode_ = 0;
+  position_ = end_ = 0;
   int fd;
   bool standard = IsStandardName(name);
   if (standard) {

@@ -64,18 +64,12 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   }
   ListFile.Close();
   SourceFile.Close();
-  if (ending == Ending::Complete && !SourceFile.Done()) ending = Ending::WriteFailed;
-
-  switch (ending) {
-    case Ending::Complete:
-      return;
-    case Ending::ReadFailed:
-      Report(process.console, CannotRead, listfilename);
-      return;
-    case Ending::WriteFailed:
-      // When the source "-" is the listing, standard output is the listing too.
-      if (sameFile && IsStandardName(sourcefilename)) process.console.UseStandardError();
-      Report(process.console, CannotWrite, sourcefilename);
-      return;
+  // What was read before a failed read still goes out when the source is closed, so that write
+  // can fail too: then both are told, the read first.
+  if (ending == Ending::ReadFailed) Report(process.console, CannotRead, listfilename);
+  if (ending == Ending::WriteFailed || !SourceFile.Done()) {
+    // When the source "-" is the listing, standard output is the listing too.
+    if (sameFile && IsStandardName(sourcefilename)) process.console.UseStandardError();
+    Report(process.console, CannotWrite, sourcefilename);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ScriptedSystem.h"
 
@@ -274,6 +275,32 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
     in.Close();
     out.Close();
   }
+}
+
+// A stream opened again keeps nothing of its earlier file when the new open fails: it is the
+// same file as no other, and Truncate has nothing to empty.
+TEST_F(Streams, AFailedOpenKeepsNothingOfTheFileOpenedBefore) {
+  system.AddFile("listing", "old content");
+  system.AddFile("dir", "", File::Directory);
+  system.RefuseOpen("refused", EACCES);
+  ByteStream in(process), out(process);
+  in.OpenInput("listing");
+  out.OpenOutput("listing");
+  ASSERT_TRUE(out.SameFile(in));
+  out.Close();
+  out.OpenOutput("refused");
+  EXPECT_FALSE(out.Done());
+  EXPECT_FALSE(out.SameFile(in));
+  system.log.clear();
+  out.Truncate();
+  EXPECT_EQ(system.log, std::vector<std::string>{});
+  EXPECT_EQ(system.Find("listing")->data, "old content");
+  // A directory fails after its descriptor was looked at.
+  out.OpenOutput("listing");
+  in.Close();
+  in.OpenInput("dir");
+  EXPECT_FALSE(in.Done());
+  EXPECT_FALSE(out.SameFile(in));
 }
 
 TEST(StandardDescriptors, ThoseClosedAtStartAreReservedAndNameNothing) {

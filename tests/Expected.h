@@ -1,7 +1,15 @@
-// What the tool must make of a listing, for the tests.
+// What the tool must write and say, for the tests.
 #pragma once
 
 #include <string>
+
+// The message lines about the listing or source named `name`, line feed included.
+inline std::string ReadMessage(const std::string& name) {
+  return "Quillarn: Cannot read file '" + name + "'.\n";
+}
+inline std::string WriteMessage(const std::string& name) {
+  return "Quillarn: Cannot write file '" + name + "'.\n";
+}
 
 // Every line of `listing` that does not begin with "@", in order.
 inline std::string DropAnnotations(const std::string& listing) {

@@ -1,6 +1,7 @@
 // Every request of a run made to fail: for each N from 1 to the number of requests a clean run
-// makes, the Nth request fails once, and then every request from the Nth on fails. What must hold
-// is derived from the request that failed first and from what it was for, never from the code.
+// makes, the Nth request fails once, and then every request from the Nth on fails; a failed read
+// is also followed by a failure of the source's next request. What must hold is derived from the
+// request that failed first and from what it was for, never from the code.
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -133,14 +134,12 @@ Request Classify(const std::vector<std::string>& log, size_t index) {
   return r;
 }
 
-std::string ReadMessage(const Scenario& s) {
-  return std::string("Quillarn: Cannot read file '") + (s.listFromStandardInput ? "-" : "LISTING") +
-         "'.\n";
+std::string ListingMessage(const Scenario& s) {
+  return ReadMessage(s.listFromStandardInput ? "-" : "LISTING");
 }
 
-std::string WriteMessage(const Scenario& s) {
-  return std::string("Quillarn: Cannot write file '") + (s.sourceToStandardOutput ? "-" : "src") +
-         "'.\n";
+std::string SourceMessage(const Scenario& s) {
+  return WriteMessage(s.sourceToStandardOutput ? "-" : "src");
 }
 
 // The message a first failure of this kind must give, if any.
@@ -148,16 +147,30 @@ std::string Message(const Scenario& s, Effect effect) {
   switch (effect) {
     case Effect::ListingNotOpened:
     case Effect::ReadFailed:
-      return ReadMessage(s);
+      return ListingMessage(s);
     case Effect::SourceNotOpened:
     case Effect::WriteFailed:
     case Effect::CloseFailed:
-      return WriteMessage(s);
+      return SourceMessage(s);
     case Effect::None:
       break;
   }
   return "";
 }
+
+// Whether a run that stops at request `r` makes a request on the source after it: a file is
+// closed, and standard output is still written what was read and not yet written.
+bool SourceRequestFollows(const Scenario& s, const Request& r) {
+  return !s.sourceToStandardOutput ||
+         DropAnnotations(s.listing.substr(0, r.bytesReadBefore)).size() > r.bytesWrittenBefore;
+}
+
+// How the requests of a run fail, from the Nth on.
+enum class Mode {
+  Once,         // Only the Nth fails, so the message can reach standard output.
+  FromThereOn,  // Every request from the Nth on fails but those on standard error.
+  ThenSource,   // The Nth fails, and so does the first request on the source after it.
+};
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -165,25 +178,29 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Checks what must hold after a run whose first failure that matters is `first`; `clean` is
-// the outcome of the run without failures. `once`: only that request failed, so the message
-// could reach standard output.
+// Checks what must hold after a run whose first failure that matters is `first`, failed as
+// `mode` says; `clean` is the outcome of the run without failures.
 void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const Request& first,
-              bool once, const std::string& what) {
+              Mode mode, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(o.listingAfter, s.listing);
-  std::string message = Message(s, first.effect);
+  bool once = mode != Mode::FromThereOn;
+  // After a failed read, what was read before it still goes to the source; when that fails too,
+  // it is told after the read.
+  bool sourceFails =
+      first.effect == Effect::ReadFailed && mode != Mode::Once && SourceRequestFollows(s, first);
+  std::string message = Message(s, first.effect) + (sourceFails ? SourceMessage(s) : "");
   std::string all = o.out + o.errors;
-  // At most one message line in all, and the right one.
-  EXPECT_EQ(Count(all, "Quillarn:"), message.empty() ? 0U : 1U) << all;
+  // The right message lines, and no other.
+  EXPECT_EQ(Count(all, "Quillarn:"), Count(message, "Quillarn:")) << all;
   if (!message.empty()) {
-    // The message comes last, after anything of the source on standard output.
+    // The messages come last, after anything of the source on standard output.
     EXPECT_TRUE(all.size() >= message.size() &&
                 all.compare(all.size() - message.size(), message.size(), message) == 0)
         << all;
   }
   if (!once && !message.empty()) {
-    // Standard output fails too, so the message is on standard error.
+    // Standard output fails too, so the messages are on standard error.
     EXPECT_EQ(o.errors, message);
   }
   std::string source = o.source;
@@ -202,14 +219,18 @@ void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const R
         EXPECT_EQ(o.source, OldSource);
       }
       break;
-    case Effect::ReadFailed:
-      // Nothing that was read is lost, unless the source's own writes failed after it.
-      if (once) {
-        EXPECT_EQ(source, DropAnnotations(s.listing.substr(0, first.bytesReadBefore)));
+    case Effect::ReadFailed: {
+      // Nothing that was read is lost, unless the source's own request failed after it: then
+      // what was written before the read stays.
+      std::string read = DropAnnotations(s.listing.substr(0, first.bytesReadBefore));
+      if (sourceFails) {
+        EXPECT_GE(source.size(), first.bytesWrittenBefore);
+        EXPECT_EQ(read.compare(0, source.size(), source), 0);
       } else {
-        EXPECT_EQ(clean.source.compare(0, source.size(), source), 0);
+        EXPECT_EQ(source, read);
       }
       break;
+    }
     case Effect::WriteFailed:
       EXPECT_EQ(source, clean.source.substr(0, first.bytesWrittenBefore));
       break;
@@ -238,13 +259,32 @@ TEST(FaultInjection, EveryRequestFailingOnceOrFromThereOnKeepsThePromises) {
     ASSERT_EQ(clean.source, DropAnnotations(s.listing)) << s.what;
     ASSERT_EQ(clean.out + clean.errors, s.sourceToStandardOutput ? DropAnnotations(s.listing) : "")
         << s.what;
+    std::string sourceFd = "1";
+    for (const std::string& entry : clean.log) {
+      if (entry.rfind("open src = ", 0) == 0) sourceFd = Words(entry).back();
+    }
     for (size_t n = 1; n <= clean.log.size(); ++n) {
       Request first = Classify(clean.log, n - 1);
       std::string what =
           std::string(s.what) + ", request " + std::to_string(n) + " (" + clean.log[n - 1] + ")";
       Outcome once =
           RunWith(s, [n](size_t number, const std::string&) { return number == n ? EIO : 0; });
-      CheckRun(s, clean, once, first, true, what + " fails once");
+      CheckRun(s, clean, once, first, Mode::Once, what + " fails once");
+
+      if (first.effect == Effect::ReadFailed && SourceRequestFollows(s, first)) {
+        bool failed = false;
+        Outcome then = RunWith(s, [&](size_t number, const std::string& request) {
+          bool onSource = request.rfind("write " + sourceFd + " ", 0) == 0 ||
+                          request.rfind("close " + sourceFd, 0) == 0;
+          if (number == n || (number > n && onSource && !failed)) {
+            failed = number > n;
+            return EIO;
+          }
+          return 0;
+        });
+        CheckRun(s, clean, then, first, Mode::ThenSource,
+                 what + " fails, and then the source's next request");
+      }
 
       // From the Nth request on everything fails but the writes on standard error, so that the
       // message the run gives is seen. The first failure that matters decides.
@@ -255,7 +295,7 @@ TEST(FaultInjection, EveryRequestFailingOnceOrFromThereOnKeepsThePromises) {
       while (m < clean.log.size() && Classify(clean.log, m).effect == Effect::None) ++m;
       Request decisive =
           m < clean.log.size() ? Classify(clean.log, m) : Request{Effect::None, 0, 0};
-      CheckRun(s, clean, on, decisive, false, what + " and all after it fail");
+      CheckRun(s, clean, on, decisive, Mode::FromThereOn, what + " and all after it fail");
     }
   }
 }

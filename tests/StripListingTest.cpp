@@ -14,13 +14,9 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string ReadMessage = "Quillarn: Cannot read file '";
-const std::string WriteMessage = "Quillarn: Cannot write file '";
-
-void Report(Console& console, const char* message, const char* name) {
-  console.WriteString(message);
-  console.WriteString(name);
-  console.WriteString("'.");
+// One message line, `line` without its line feed and then the line end.
+void Report(Console& console, const std::string& line) {
+  console.WriteString(line.substr(0, line.size() - 1).c_str());
   console.WriteLn();
 }
 
@@ -29,7 +25,7 @@ void Report(Console& console, const char* message, const char* name) {
 void ModelStripListing(Process& process, const char* sourcefilename, const char* listfilename) {
   ByteStream ListFile(process);
   ListFile.OpenInput(listfilename);
-  if (!ListFile.Done()) return Report(process.console, ReadMessage.c_str(), listfilename);
+  if (!ListFile.Done()) return Report(process.console, ReadMessage(listfilename));
   ByteStream SourceFile(process);
   SourceFile.OpenOutput(sourcefilename);
   enum { Complete, ReadFailed, WriteFailed } ending = WriteFailed;
@@ -60,11 +56,10 @@ void ModelStripListing(Process& process, const char* sourcefilename, const char*
   }
   ListFile.Close();
   SourceFile.Close();
-  if (ending == Complete && !SourceFile.Done()) ending = WriteFailed;
-  if (ending == ReadFailed) Report(process.console, ReadMessage.c_str(), listfilename);
-  if (ending == WriteFailed) {
+  if (ending == ReadFailed) Report(process.console, ReadMessage(listfilename));
+  if (ending == WriteFailed || !SourceFile.Done()) {
     if (same && IsStandardName(sourcefilename)) process.console.UseStandardError();
-    Report(process.console, WriteMessage.c_str(), sourcefilename);
+    Report(process.console, WriteMessage(sourcefilename));
   }
 }
 
@@ -221,7 +216,7 @@ TEST(StripListing, AListingThatCannotBeOpenedLeavesTheSourceAlone) {
     run.system.RefuseOpen("unreadable", EACCES);
     run.system.AddFile(std::string(1000, 'L'), "cut short");
     run.Strip("src", c.list);
-    EXPECT_EQ(run.Out(), ReadMessage + c.list + "'.\n");
+    EXPECT_EQ(run.Out(), ReadMessage(c.list));
     EXPECT_EQ(run.Source(), "precious");
     EXPECT_EQ(run.Position("open src"), -1);
     EXPECT_EQ(run.Errors(), "");
@@ -238,7 +233,7 @@ TEST(StripListing, ASourceThatCannotBeCreatedIsReported) {
     run.system.AddFile("dir", "", File::Directory);
     run.system.RefuseOpen("nodir/src", ENOENT);
     run.Strip(c.source, "LISTING");
-    EXPECT_EQ(run.Out(), WriteMessage + c.source + "'.\n");
+    EXPECT_EQ(run.Out(), WriteMessage(c.source));
     EXPECT_EQ(run.system.Find("LISTING")->data, "a\n");
     EXPECT_EQ(run.Position("open " + std::string(1000, 'S')), -1);
     EXPECT_EQ(run.system.Requests(3, "close"), "close 3 = 0");
@@ -273,7 +268,7 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     if (c.list == "-" && c.source == "-") run.system.SetDescriptor(1, file);
     run.Strip(c.source, c.list);
     EXPECT_EQ(file->data, listing) << c.what;
-    std::string message = WriteMessage + c.source + "'.\n";
+    std::string message = WriteMessage(c.source);
     bool toStandardError = c.source == "-";
     EXPECT_EQ(run.Errors(), toStandardError ? message : "") << c.what;
     if (!toStandardError) {
@@ -301,7 +296,7 @@ TEST(StripListing, AFailedReadStopsTheCopyKeepsWhatWasCopiedAndIsReported) {
   file->reads = {Step::Bytes(1024), Step::Error(EINTR), Step::Error(EIO), Step::Bytes(1024)};
   run.Strip("src", "LISTING");
   EXPECT_EQ(run.Source(), std::string(1000, 'a') + "\n" + std::string(20, 'c'));
-  EXPECT_EQ(run.Out(), ReadMessage + "LISTING'.\n");
+  EXPECT_EQ(run.Out(), ReadMessage("LISTING"));
   EXPECT_EQ(run.system.Requests(3, "read"),
             "read 3 1024 = 1024; read 3 1024 = -4; read 3 1024 = -5");
   int closeListing = run.Position("close 3"), lastWrite = run.Position("write 4");
@@ -331,7 +326,7 @@ TEST(StripListing, AFailedWriteOrCloseStopsTheCopyAtOnceWithOneMessage) {
     source->writes.assign(c.writes.begin(), c.writes.end());
     source->closeError = c.closeError;
     run.Strip("src", "LISTING");
-    EXPECT_EQ(run.Out(), WriteMessage + "src'.\n") << c.what;
+    EXPECT_EQ(run.Out(), WriteMessage("src")) << c.what;
     EXPECT_EQ(run.Count("read 3 "), c.reads) << c.what;
     EXPECT_EQ(run.system.Requests(4, "close"), "close 4 = " + std::to_string(-c.closeError))
         << c.what;
@@ -343,8 +338,8 @@ TEST(StripListing, DashNamesADescriptorClosedAtStartNoFile) {
     int closed;
     std::string source, list, out, errors;
   } cases[] = {
-      {0, "src", "-", ReadMessage + "-'.\n"s, ""},
-      {1, "-", "LISTING", "", WriteMessage + "-'.\n"s},
+      {0, "src", "-", ReadMessage("-"), ""},
+      {1, "-", "LISTING", "", WriteMessage("-")},
       {1, "src", "LISTING", "", ""},
   };
   for (const Case& c : cases) {

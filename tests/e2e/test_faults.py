@@ -115,6 +115,37 @@ class ForcedRequests(Traced):
         self.assertEqual([value for name, _, count, value in calls if name == "read" and count == 1024],
                          [1024, 1024, "EIO"])
 
+    def test_a_failed_read_and_then_a_failed_write_of_what_was_read_are_both_told(self):
+        """A read fails, and the block read before it goes out when the source is closed, and
+        fails too: at a file-size limit inside that block, with two blocks written before, or on
+        a full device as standard output, with none. Both are told, the read first, on standard
+        output when it takes them and else on standard error."""
+        listing = b"a" * 5000 + b"\n"
+        self.write("LISTING", listing)
+
+        # Above the files a coverage build writes when it ends, which are not to fail.
+        limit = 2500
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        # The limit holds for strace as well, so its log goes where no limit applies. Only the
+        # reads of the listing are traced and counted: how many a sanitizer's start-up makes
+        # varies from run to run.
+        def failing_read(n):
+            return ["strace", "-qq", "-o", "/dev/null", "-P", os.path.realpath(self.path("LISTING")),
+                    "-e", "trace=read", "-e", "inject=read:error=EIO:when=%d" % n]
+
+        result = self.run_tool(["src"], prefix=failing_read(4), preexec_fn=limited)
+        self.assertEqual((result.stdout, result.stderr),
+                         (read_message(b"LISTING") + write_message(b"src"), b""))
+        self.assertEqual(self.read("src"), listing[:limit])
+        with open("/dev/full", "wb") as full:
+            result = self.run_tool(["-"], prefix=failing_read(2), stdout=full)
+        self.assertEqual(result.stderr, read_message(b"LISTING") + write_message(b"-"))
+        self.assertEqual(self.read("LISTING"), listing)
+
     def test_a_full_device_stops_the_copy_at_once_with_one_message(self):
         listing = numbered_lines(20000)
         self.write("LISTING", listing)

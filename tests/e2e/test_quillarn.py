@@ -134,7 +134,8 @@ class Messages(ToolTest):
     def test_a_listing_that_cannot_be_read_leaves_the_source_as_it_was(self):
         os.mkdir(self.path("dir"))
         self.write("src", b"precious\n", mode=0o640)
-        for listing in [b"missing", b"dir", b"nodir/LISTING"]:
+        # A name is quoted as given, a line feed in it too.
+        for listing in [b"missing", b"dir", b"nodir/LISTING", b"two\nlines"]:
             result = self.run_tool("src", os.fsdecode(listing))
             self.assertEqual((result.stdout, result.stderr), (read_message(listing), b""))
             self.assertEqual(self.read("src"), b"precious\n")
@@ -304,9 +305,15 @@ class Terminal(ToolTest):
         return shown
 
     def test_input_typed_after_an_end_of_input_inside_a_line_is_a_new_line(self):
-        # Ctrl-D after "@cut" delivers it; a second Ctrl-D is a 0-byte read inside the line.
-        self.type_into(["src", "-"], b"keep\n@cut\x04\x04 rest\n@note\n\x04", subprocess.DEVNULL)
-        self.assertEqual(self.read("src"), b"keep\n rest\n")
+        # One Ctrl-D after text delivers it; a second one is a 0-byte read inside the line, after
+        # which a new line begins, though no line feed is added.
+        for typed, source in [(b"keep\n@cut\x04\x04 rest\n@note\n\x04", b"keep\n rest\n"),
+                              (b"abc\x04@x\n\x04", b"abc@x\n"),
+                              (b"abc\x04\x04def\n\x04", b"abcdef\n"),
+                              (b"abc\x04\x04@x\n\x04", b"abc")]:
+            with self.subTest(typed):
+                self.type_into(["src", "-"], typed, subprocess.DEVNULL)
+                self.assertEqual(self.read("src"), source)
 
     def test_a_terminal_as_both_listing_and_source_is_not_the_same_file(self):
         shown = self.type_into(["-", "-"], b"typed\n@note\n\x04")

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "Process.h"
 #include "ScriptedSystem.h"
 #include "StripListing.h"
@@ -193,22 +194,22 @@ class Model {
       Log("close " + std::to_string(sourceFd), -c_.sourceCloseError);
       failed = failed || c_.sourceCloseError != 0;
     }
-    if (ending == Complete && failed) ending = WriteFailed;
 
-    std::string message;
-    if (ending == ReadFailed) {
-      message = std::string("Quillarn: Cannot read file '") +
-                (c_.listFromStandardInput ? "-" : "LISTING") + "'.\n";
-    }
-    if (ending == WriteFailed) {
-      message = std::string("Quillarn: Cannot write file '") +
-                (c_.sourceToStandardOutput ? "-" : "src") + "'.\n";
-    }
-    // What of a message standard output cannot take goes to standard error.
-    size_t told = WriteAll(1, message, standardWrites_, o_.out);
-    if (told < message.size()) {
-      std::deque<Step> none;
-      WriteAll(2, message.substr(told), none, o_.errors);
+    // A failed read is told first, and then a failed write, also one of what was read before it.
+    std::vector<std::string> messages;
+    if (ending == ReadFailed)
+      messages.push_back(ReadMessage(c_.listFromStandardInput ? "-" : "LISTING"));
+    if (failed) messages.push_back(WriteMessage(c_.sourceToStandardOutput ? "-" : "src"));
+    // What of a message standard output cannot take goes to standard error, and so does every
+    // message after it.
+    bool toStandardError = false;
+    for (const std::string& message : messages) {
+      size_t told = toStandardError ? 0 : WriteAll(1, message, standardWrites_, o_.out);
+      if (told < message.size()) {
+        toStandardError = true;
+        std::deque<Step> none;
+        WriteAll(2, message.substr(told), none, o_.errors);
+      }
     }
     return o_;
   }
