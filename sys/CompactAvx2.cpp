@@ -8,6 +8,7 @@ namespace {
 
 struct Avx2 {
   using Vector = __m256i;
+  static constexpr bool WideCompare = true;
   static constexpr bool CheapFind = true;
   static constexpr size_t Width = 32;
   static constexpr size_t GroupBytes = 64;

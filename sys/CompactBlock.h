@@ -39,7 +39,8 @@ alignas(64) constexpr PackTable packTable;
 // Simd: Simd::Vector holds Simd::Width bytes, and for a
 // group's vectors Simd::Has tells whether any byte equals a needle's, and Simd::Find gives one
 // bit a byte, set where it does; where Simd::CheapFind, asking Find alone costs less than
-// asking Has first.
+// asking Has first. Where Simd::WideCompare, comparing the group one byte back costs less than
+// looking at the byte before each "@" in turn.
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -105,9 +106,10 @@ class Compactor {
   }
 
  private:
-  // The copy from `p`, inside an annotation line or not as `annotation` says.
-  unsigned char* Resume(Line& line, const unsigned char* p, bool annotation,
-                        unsigned char* out) const {
+  // The copy from `p`, inside an annotation line or not as `annotation` says. Inlined in both
+  // places, so that the compactor stays in registers.
+  [[gnu::always_inline]] unsigned char* Resume(Line& line, const unsigned char* p, bool annotation,
+                                               unsigned char* out) const {
     for (;;) {
       if (annotation) {
         uint64_t found = Group<Simd>(p).Find(lineFeed_);
@@ -189,14 +191,29 @@ class Compactor {
       Group<Simd> group(p);
       group.StoreTo(out);
       if (group.Has(annotationMark_)) {
-        for (uint64_t marks = group.Find(annotationMark_); marks != 0; marks &= marks - 1) {
-          size_t i = FirstBit(marks);
-          if (p + i >= end_) break;
-          // The byte before the "@", which for i = 0 is in the group before: p[i - 1] would
-          // take i - 1 as a huge unsigned offset, which is undefined.
-          if (*(p + i - 1) == LineFeed) {
-            out += i;
-            return p + i;
+        if constexpr (Simd::WideCompare) {
+          // The "@" that begin a line are those after a line feed in the group one byte back.
+          // At the block's start that byte lies before the block, but the byte there is no "@"
+          // (see Copy).
+          Group<Simd> before(p - 1);
+          if (group.HasAfter(annotationMark_, before, lineFeed_)) {
+            size_t i = FirstBit(group.FindAfter(annotationMark_, before, lineFeed_));
+            if (p + i < end_) {
+              out += i;
+              return p + i;
+            }
+          }
+        } else {
+          // Each "@" in turn, with the byte before it.
+          for (uint64_t marks = group.Find(annotationMark_); marks != 0; marks &= marks - 1) {
+            size_t i = FirstBit(marks);
+            if (p + i >= end_) break;
+            // For i = 0 that byte is in the group before: p[i - 1] would take i - 1 as a huge
+            // unsigned offset, which is undefined.
+            if (*(p + i - 1) == LineFeed) {
+              out += i;
+              return p + i;
+            }
           }
         }
       }

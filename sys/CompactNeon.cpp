@@ -8,6 +8,7 @@ namespace {
 
 struct Neon {
   using Vector = uint8x16_t;
+  static constexpr bool WideCompare = false;
   static constexpr bool CheapFind = true;
   static constexpr size_t Width = 16;
   static constexpr size_t GroupBytes = 64;

@@ -8,6 +8,7 @@ namespace {
 
 struct Portable {
   using Vector = uint64_t;  // Byte i of the group's eight is bits 8i to 8i + 7.
+  static constexpr bool WideCompare = false;
   static constexpr bool CheapFind = false;
   static constexpr size_t Width = 8;
   static constexpr size_t GroupBytes = 64;
