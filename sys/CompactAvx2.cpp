@@ -33,7 +33,8 @@ struct Avx2 {
     return _mm256_and_si256(_mm256_cmpeq_epi8(v, needle), _mm256_cmpeq_epi8(w, before));
   }
   static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    Vector any = _mm256_or_si256(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before));
+    Vector any =
+        _mm256_or_si256(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before));
     return _mm256_testz_si256(any, any) == 0;
   }
   static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {

@@ -71,9 +71,9 @@ struct Group {
 // once to be stored and searched for "@", and only an "@" after a line feed stops it; then the
 // annotation line is searched for its line feed. That costs some instructions for each line
 // dropped, which is little where lines are long. Where they are short, a group may hold three
-// lines to drop or more: from there on, the rest of the block goes group by group (see CopyByGroup),
-// at a cost for each group that does not grow with the number of its lines. A group may run
-// past `end`, into the scratch bytes.
+// lines to drop or more: from there on, the rest of the block goes group by group (see
+// CopyByGroup), at a cost for each group that does not grow with the number of its lines. A group
+// may run past `end`, into the scratch bytes.
 template <class Simd>
 class Compactor {
   using Vector = typename Simd::Vector;
@@ -142,9 +142,9 @@ class Compactor {
   // group by group. Apart from the copy's loops, and reached from them in their last step, so
   // that they keep their registers and the compactor need not be in memory.
   [[gnu::noinline]] static unsigned char* AfterShortLine(Line& line, const unsigned char* begin,
-                                                          const unsigned char* end,
-                                                          const unsigned char* p,
-                                                          unsigned char* out) {
+                                                         const unsigned char* end,
+                                                         const unsigned char* p,
+                                                         unsigned char* out) {
     if (p >= end) {
       // The line feed ends the block, or lies past it and the line runs on.
       line = {p == end, p != end};

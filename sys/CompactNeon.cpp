@@ -35,8 +35,9 @@ struct Neon {
     return vandq_u8(vceqq_u8(v, needle), vceqq_u8(w, before));
   }
   static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint8x16_t any = vorrq_u8(vorrq_u8(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before)),
-                              vorrq_u8(After(v[2], needle, w[2], before), After(v[3], needle, w[3], before)));
+    uint8x16_t any =
+        vorrq_u8(vorrq_u8(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before)),
+                 vorrq_u8(After(v[2], needle, w[2], before), After(v[3], needle, w[3], before)));
     return vmaxvq_u8(any) != 0;
   }
   static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
