@@ -9,9 +9,10 @@ namespace {
 struct Portable {
   using Vector = uint64_t;  // Byte i of the group's eight is bits 8i to 8i + 7.
   static constexpr bool WideCompare = false;
-  static constexpr bool CheapFind = false;
+  static constexpr bool CheapFind = true;  // See Find.
   static constexpr size_t Width = 8;
   static constexpr size_t GroupBytes = 64;
+  static constexpr size_t Vectors = GroupBytes / Width;
   static constexpr bool Packs = false;
   static constexpr uint64_t Ones = 0x0101010101010101;
   static constexpr uint64_t Low7 = 0x7f7f7f7f7f7f7f7f;
@@ -30,7 +31,7 @@ struct Portable {
   // bit only below or at a zero byte of v ^ needle, and the lowest zero byte always does.
   static bool Has(const Vector* v, Vector needle) {
     uint64_t any = 0;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
       any |= (x - Ones) & ~x;
     }
@@ -38,20 +39,24 @@ struct Portable {
   }
   // A byte of x = v ^ needle is zero exactly when adding 0x7f to its low seven bits leaves its
   // top bit clear and its own top bit is clear too; a multiplication then moves the top bit of
-  // byte i of each word to bit 56 + i.
+  // byte i of each word to bit 56 + i. Only words that hold a match, as Has finds them, are
+  // worked out: most hold none.
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
-    for (size_t i = 0; i < 8; ++i) bits |= Gather(Zero(v[i] ^ needle)) << (8 * i);
+    for (size_t i = 0; i < Vectors; ++i) {
+      uint64_t x = v[i] ^ needle;
+      if (((x - Ones) & ~x & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
+    }
     return bits;
   }
   static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     uint64_t any = 0;
-    for (size_t i = 0; i < 8; ++i) any |= Zero(v[i] ^ needle) & Zero(w[i] ^ before);
+    for (size_t i = 0; i < Vectors; ++i) any |= Zero(v[i] ^ needle) & Zero(w[i] ^ before);
     return any != 0;
   }
   static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     uint64_t bits = 0;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < Vectors; ++i) {
       bits |= Gather(Zero(v[i] ^ needle) & Zero(w[i] ^ before)) << (8 * i);
     }
     return bits;
