@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Compact.h"
 
@@ -16,7 +17,19 @@ constexpr unsigned char Annotation = '@';
 constexpr unsigned char LineFeed = '\n';
 
 // The position of the lowest bit set in `bits` (not zero).
+#if defined(__riscv) && !defined(__riscv_zbb)
+// Without the bit-manipulation extension the compiler calls a library function for it: the
+// lowest bit alone, times a de Bruijn sequence, has a different top six bits for each position.
+constexpr unsigned char DeBruijnPlaces[64] = {
+    0,  1,  2,  53, 3,  7,  54, 27, 4,  38, 41, 8,  34, 55, 48, 28, 62, 5,  39, 46, 44, 42,
+    22, 9,  24, 35, 59, 56, 49, 18, 29, 11, 63, 52, 6,  26, 37, 40, 33, 47, 61, 45, 43, 21,
+    23, 58, 17, 10, 51, 25, 36, 32, 60, 20, 57, 16, 50, 31, 19, 15, 30, 14, 13, 12};
+inline unsigned FirstBit(uint64_t bits) {
+  return DeBruijnPlaces[((bits & (0 - bits)) * 0x022fdd63cc95386d) >> 58];
+}
+#else
 inline unsigned FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+#endif
 
 // For each mask of the bytes to keep of 8, where they are and how many: the shuffle that packs
 // them to the front of 8 bytes.
@@ -35,12 +48,53 @@ struct PackTable {
 };
 alignas(64) constexpr PackTable packTable;
 
+// The same packing done on a 64-bit word, byte i of the eight in bits 8i to 8i + 7, for
+// processors without a byte shuffle: each kept byte moves down by as many places as bytes are
+// dropped below it, in three steps of 1, 2 and 4 places, the lower steps first, so that no byte
+// lands on one still in place. For each mask, the kept bytes and those that move at each step.
+struct ShiftTable {
+  uint64_t keep[256];
+  uint64_t move[256][3];
+  constexpr ShiftTable() : keep(), move() {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned at[8] = {};
+      unsigned by[8] = {};
+      unsigned n = 0;
+      for (unsigned b = 0; b < 8; ++b) {
+        if ((mask >> b & 1) == 0) continue;
+        keep[mask] |= uint64_t{0xff} << (8 * b);
+        at[n] = b;
+        by[n] = b - n;
+        ++n;
+      }
+      for (unsigned step = 0; step < 3; ++step) {
+        for (unsigned j = 0; j < n; ++j) {
+          if ((by[j] >> step & 1) == 0) continue;
+          move[mask][step] |= uint64_t{0xff} << (8 * at[j]);
+          at[j] -= 1U << step;
+        }
+      }
+    }
+  }
+};
+alignas(64) constexpr ShiftTable shiftTable;
+
+// The word with the byte at the lowest address in its low bits, either way.
+inline uint64_t InOrder(uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap64(word);
+#else
+  return word;
+#endif
+}
+
 // A group of Simd::GroupBytes bytes (at most 64, one bit a byte in the masks) held in vectors of
-// Simd: Simd::Vector holds Simd::Width bytes, and for a
-// group's vectors Simd::Has tells whether any byte equals a needle's, and Simd::Find gives one
-// bit a byte, set where it does; where Simd::CheapFind, asking Find alone costs less than
-// asking Has first. Where Simd::WideCompare, comparing the group one byte back costs less than
-// looking at the byte before each "@" in turn.
+// Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Has tells whether
+// any byte equals a needle's and Simd::Find gives one bit a byte, set where it does. Where
+// Simd::CheapFind, asking Find alone costs less than asking Has first; where Simd::WideCompare,
+// comparing the group one byte back costs less than looking at the byte before each "@" in turn;
+// where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (others pack them in a
+// 64-bit word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -308,25 +362,25 @@ class Compactor {
     return ~(sum ^ others) & valid;
   }
 
-  // Copies the bytes of the group at `p` that `keep` marks.
+  // Copies the bytes of the group at `p` that `keep` marks, eight at a time, at a cost that
+  // does not grow with the number of runs.
   static void CopyBytes(const unsigned char* p, uint64_t keep, unsigned char*& out) {
-    if constexpr (Simd::Packs) {
-      // Eight at a time, at a cost that does not grow with the number of runs.
-      for (size_t i = 0; i < Bytes; i += 8) {
-        unsigned bits = static_cast<unsigned>(keep >> i) & 0xff;
+    for (size_t i = 0; i < Bytes; i += 8) {
+      unsigned bits = static_cast<unsigned>(keep >> i) & 0xff;
+      if constexpr (Simd::Packs) {
         Simd::Shuffle8(p + i, packTable.index[bits], out);
-        out += packTable.count[bits];
+      } else {
+        uint64_t word;
+        memcpy(&word, p + i, sizeof word);
+        word = InOrder(word) & shiftTable.keep[bits];
+        for (unsigned step = 0; step < 3; ++step) {
+          uint64_t moving = word & shiftTable.move[bits][step];
+          word = (word ^ moving) | moving >> (8U << step);
+        }
+        word = InOrder(word);
+        memcpy(out, &word, sizeof word);
       }
-    } else {
-      // Run by run, a whole group at a time.
-      while (keep != 0) {
-        unsigned first = FirstBit(keep);
-        uint64_t rest = keep + (keep & (0 - keep));  // The lowest run cleared, the bit above set.
-        unsigned end = rest == 0 ? 64 : FirstBit(rest);
-        Group<Simd>(p + first).StoreTo(out);
-        out += end - first;
-        keep &= rest;
-      }
+      out += packTable.count[bits];
     }
   }
 

@@ -67,15 +67,6 @@ struct Portable {
   static uint64_t Zero(uint64_t x) { return ~(((x & Low7) + Low7) | x) & ~Low7; }
   // The top bits of the bytes of `x`, byte i's as bit i.
   static uint64_t Gather(uint64_t x) { return (x >> 7) * 0x0102040810204080 >> 56; }
-
-  // The word with the byte at the lowest address in its low bits.
-  static uint64_t InOrder(uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap64(word);
-#else
-    return word;
-#endif
-  }
 };
 
 }  // namespace
