@@ -362,10 +362,32 @@ TEST(StripListing, MatchesTheByteAtATimeModel) {
   std::mt19937 random(20261218);
   auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
   const char alphabet[] = {'a', 'b', '@', '\n', '\n', '\r', '\0', '\xff', ' '};
+  // Lines of one shape: at most `longest` bytes, one in `every` an annotation, and an "@"
+  // inside some kept lines; from two-byte lines to long source lines, so that the copy meets
+  // both its ways of working, within a block and from one block to the next.
+  auto lines = [&](size_t count) {
+    const unsigned longests[] = {1, 4, 12, 40, 200};
+    unsigned longest = longests[below(5)];
+    unsigned every = 1 + below(5);
+    std::string text;
+    for (size_t n = 0; n < count; ++n) {
+      std::string line(below(longest + 1), 'x');
+      for (char& ch : line) ch = alphabet[below(sizeof alphabet)] == '@' ? '@' : 'k';
+      line.insert(0, below(every) == 0 ? "@" : "k");
+      text += line + "\n";
+    }
+    return text;
+  };
   for (int round = 0; round < 3000; ++round) {
     std::string listing;
     size_t length = below(8) == 0 ? below(6000) : below(80);
-    for (size_t i = 0; i < length; ++i) listing += alphabet[below(sizeof alphabet)];
+    if (below(2) == 0) {
+      for (size_t i = 0; i < length; ++i) listing += alphabet[below(sizeof alphabet)];
+    } else {
+      // A mix of shapes, cut anywhere.
+      while (listing.size() < length) listing += lines(1 + below(60));
+      listing.resize(length);
+    }
     std::vector<Step> reads, writes;
     for (int i = 0, n = static_cast<int>(below(40)); i < n; ++i) {
       unsigned kind = below(100);
