@@ -1,5 +1,5 @@
 // The copy of one block of the listing: the kept bytes of the block go to the source, with the
-// annotation lines left out. It works on groups of 64 bytes, with the widest vectors the
+// annotation lines left out. It works on groups of up to 64 bytes, with the widest vectors the
 // processor has, so it has one build for each instruction set and one in plain C++.
 #pragma once
 

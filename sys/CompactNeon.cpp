@@ -31,20 +31,6 @@ struct Neon {
     for (size_t i = 0; i < 4; ++i) found[i] = vceqq_u8(v[i], needle);
     return Bits(found);
   }
-  static Vector After(Vector v, Vector needle, Vector w, Vector before) {
-    return vandq_u8(vceqq_u8(v, needle), vceqq_u8(w, before));
-  }
-  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint8x16_t any =
-        vorrq_u8(vorrq_u8(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before)),
-                 vorrq_u8(After(v[2], needle, w[2], before), After(v[3], needle, w[3], before)));
-    return vmaxvq_u8(any) != 0;
-  }
-  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint8x16_t found[4];
-    for (size_t i = 0; i < 4; ++i) found[i] = After(v[i], needle, w[i], before);
-    return Bits(found);
-  }
   // Of bytes all ones or zero: each keeps the bit of its place among eight, and three pairwise
   // additions gather them.
   static uint64_t Bits(const uint8x16_t* found) {

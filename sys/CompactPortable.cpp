@@ -49,18 +49,6 @@ struct Portable {
     }
     return bits;
   }
-  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint64_t any = 0;
-    for (size_t i = 0; i < Vectors; ++i) any |= Zero(v[i] ^ needle) & Zero(w[i] ^ before);
-    return any != 0;
-  }
-  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint64_t bits = 0;
-    for (size_t i = 0; i < Vectors; ++i) {
-      bits |= Gather(Zero(v[i] ^ needle) & Zero(w[i] ^ before)) << (8 * i);
-    }
-    return bits;
-  }
 
  private:
   // The top bit of each byte of `x` that is zero.

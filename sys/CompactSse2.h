@@ -33,22 +33,6 @@ struct Sse2 {
     for (size_t i = 1; i < Vectors; ++i) any = _mm_or_si128(any, _mm_cmpeq_epi8(v[i], needle));
     return _mm_movemask_epi8(any) != 0;
   }
-  static Vector After(Vector v, Vector needle, Vector w, Vector before) {
-    return _mm_and_si128(_mm_cmpeq_epi8(v, needle), _mm_cmpeq_epi8(w, before));
-  }
-  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    Vector any = After(v[0], needle, w[0], before);
-    for (size_t i = 1; i < Vectors; ++i) any = _mm_or_si128(any, After(v[i], needle, w[i], before));
-    return _mm_movemask_epi8(any) != 0;
-  }
-  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint64_t bits = 0;
-    for (size_t i = 0; i < Vectors; ++i) {
-      uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(After(v[i], needle, w[i], before)));
-      bits |= static_cast<uint64_t>(found) << (16 * i);
-    }
-    return bits;
-  }
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
     for (size_t i = 0; i < Vectors; ++i) {
