@@ -24,12 +24,16 @@ struct Neon {
   static bool Has(const Vector* v, Vector needle) {
     uint8x16_t any = vorrq_u8(vorrq_u8(vceqq_u8(v[0], needle), vceqq_u8(v[1], needle)),
                               vorrq_u8(vceqq_u8(v[2], needle), vceqq_u8(v[3], needle)));
-    return vmaxvq_u8(any) != 0;
+    return Any(any);
   }
   static uint64_t Find(const Vector* v, Vector needle) {
     uint8x16_t found[4];
     for (size_t i = 0; i < 4; ++i) found[i] = vceqq_u8(v[i], needle);
     return Bits(found);
+  }
+  // Of bytes all ones or zero: whether any is set, from half of each byte narrowed into 64 bits.
+  static bool Any(uint8x16_t found) {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(found), 4)), 0) != 0;
   }
   // Of bytes all ones or zero: each keeps the bit of its place among eight, and three pairwise
   // additions gather them.
