@@ -93,9 +93,8 @@ inline uint64_t InOrder(uint64_t word) {
 // any byte equals a needle's and Simd::Find gives one bit a byte, set where it does. Where
 // Simd::CheapFind, asking Find alone costs less than asking Has first; where Simd::WideCompare,
 // comparing the group one byte back (Simd::HasAfter, Simd::FindAfter) costs less than looking
-// at the byte before each "@" in turn;
-// where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (others pack them in a
-// 64-bit word).
+// at the byte before each "@" in turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a
+// table's indices (the others pack them in a 64-bit word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
