@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include "CompactBlock.h"
+#include "CompactSse2.h"
 
 #if defined(__x86_64__)
 namespace {
@@ -48,9 +49,7 @@ struct Avx2 {
     return low | static_cast<uint64_t>(high) << 32;
   }
   static void Shuffle8(const unsigned char* p, const unsigned char* index, unsigned char* out) {
-    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(index));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+    ShuffleEight(p, index, out);
   }
 };
 

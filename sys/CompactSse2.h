@@ -2,6 +2,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -42,5 +45,14 @@ struct Sse2 {
     return bits;
   }
 };
+
+#if defined(__SSSE3__)
+// The packing of eight bytes by a byte shuffle, for the builds with SSSE3 (AVX2's among them).
+inline void ShuffleEight(const unsigned char* p, const unsigned char* index, unsigned char* out) {
+  __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(index));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Built with SSSE3 enabled: only called on processors that have it.
-#include <tmmintrin.h>
-
 #include "CompactBlock.h"
 #include "CompactSse2.h"
 
@@ -10,9 +8,7 @@ namespace {
 struct Ssse3 : Sse2 {
   static constexpr bool Packs = true;
   static void Shuffle8(const unsigned char* p, const unsigned char* index, unsigned char* out) {
-    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(index));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+    ShuffleEight(p, index, out);
   }
 };
 
