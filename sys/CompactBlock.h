@@ -89,12 +89,13 @@ inline uint64_t InOrder(uint64_t word) {
 }
 
 // A group of Simd::GroupBytes bytes (at most 64, one bit a byte in the masks) held in vectors of
-// Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Has tells whether
-// any byte equals a needle's and Simd::Find gives one bit a byte, set where it does. Where
-// Simd::CheapFind, asking Find alone costs less than asking Has first; where Simd::WideCompare,
-// comparing the group one byte back (Simd::HasAfter, Simd::FindAfter) costs less than looking
-// at the byte before each "@" in turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a
-// table's indices (the others pack them in a 64-bit word).
+// Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Find gives one bit
+// a byte, set where the byte equals a needle's, and Simd::Has whether Find would find any (or
+// may, where it costs less to be sure of "no" only). Where Simd::CheapFind, asking Find alone
+// costs less than asking Has first; where Simd::WideCompare, comparing the group one byte back
+// (Simd::HasAfter, Simd::FindAfter) costs less than looking at the byte before each "@" in
+// turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (the others
+// pack them in a 64-bit word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;

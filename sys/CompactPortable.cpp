@@ -11,7 +11,7 @@ struct Portable {
   static constexpr bool WideCompare = false;
   static constexpr bool CheapFind = true;  // See Find.
   static constexpr size_t Width = 8;
-  static constexpr size_t GroupBytes = 64;
+  static constexpr size_t GroupBytes = 32;  // Eight words would not stay in registers.
   static constexpr size_t Vectors = GroupBytes / Width;
   static constexpr bool Packs = false;
   static constexpr uint64_t Ones = 0x0101010101010101;
@@ -27,20 +27,21 @@ struct Portable {
     uint64_t word = InOrder(v);
     memcpy(p, &word, sizeof word);
   }
-  // Whether a byte of `v` equals `needle`'s: subtracting one from each byte borrows from its top
-  // bit only below or at a zero byte of v ^ needle, and the lowest zero byte always does.
+  // Whether a byte of `v` may equal `needle`'s, which is below 0x80. Subtracting one from each
+  // byte of x = v ^ needle sets the top bit of a zero byte; where x has none, no byte borrows,
+  // and only bytes of 0x81 or more, from bytes of v of 0x80 or more, have that bit set. So the
+  // answer is exact on ASCII text and may be yes on other text, where Find then finds nothing:
+  // that costs less than masking each word.
   static bool Has(const Vector* v, Vector needle) {
     uint64_t any = 0;
-    for (size_t i = 0; i < Vectors; ++i) {
-      uint64_t x = v[i] ^ needle;
-      any |= (x - Ones) & ~x;
-    }
+    for (size_t i = 0; i < Vectors; ++i) any |= (v[i] ^ needle) - Ones;
     return (any & ~Low7) != 0;
   }
-  // A byte of x = v ^ needle is zero exactly when adding 0x7f to its low seven bits leaves its
-  // top bit clear and its own top bit is clear too; a multiplication then moves the top bit of
-  // byte i of each word to bit 56 + i. Only words that hold a match, as Has finds them, are
-  // worked out: most hold none.
+  // Each word is tested first: (x - Ones) & ~x has a top bit set where x = v ^ needle has a zero
+  // byte, and none where it has none. Only the words that have one, few, are worked out: a
+  // byte of x is zero exactly when adding 0x7f to its low seven bits leaves its top bit clear
+  // and its own top bit is clear too, and a multiplication then moves the top bit of byte i of
+  // the word to bit 56 + i.
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
     for (size_t i = 0; i < Vectors; ++i) {
