@@ -27,26 +27,26 @@ struct Portable {
     uint64_t word = InOrder(v);
     memcpy(p, &word, sizeof word);
   }
-  // Whether a byte of `v` may equal `needle`'s, which is below 0x80. Subtracting one from each
-  // byte of x = v ^ needle sets the top bit of a zero byte; where x has none, no byte borrows,
-  // and only bytes of 0x81 or more, from bytes of v of 0x80 or more, have that bit set. So the
-  // answer is exact on ASCII text and may be yes on other text, where Find then finds nothing:
-  // that costs less than masking each word.
+  // Whether a byte of `v` equals `needle`'s, which is below 0x80, by the top bits of
+  // (x - Ones) ^ v, where x = v ^ needle. Where x has a zero byte, the lowest one becomes 0xff
+  // and its byte of v is below 0x80. Where x has none, nothing borrows from the byte above: a
+  // byte of v below 0x80 gives a byte of x - Ones below 0x80 as well, and one of 0x80 or more
+  // gives one of 0x80 or more, but for the byte 0x80 ^ needle (0xc0 for "@", which UTF-8 never
+  // uses). So the answer may be a wrong yes for that byte only, and Find then finds nothing.
   static bool Has(const Vector* v, Vector needle) {
     uint64_t any = 0;
-    for (size_t i = 0; i < Vectors; ++i) any |= (v[i] ^ needle) - Ones;
+    for (size_t i = 0; i < Vectors; ++i) any |= ((v[i] ^ needle) - Ones) ^ v[i];
     return (any & ~Low7) != 0;
   }
-  // Each word is tested first: (x - Ones) & ~x has a top bit set where x = v ^ needle has a zero
-  // byte, and none where it has none. Only the words that have one, few, are worked out: a
-  // byte of x is zero exactly when adding 0x7f to its low seven bits leaves its top bit clear
-  // and its own top bit is clear too, and a multiplication then moves the top bit of byte i of
-  // the word to bit 56 + i.
+  // Only the words where x - Ones has a top bit set are worked out: all that hold a match, and
+  // on ASCII text no other. A byte of x is zero exactly when adding 0x7f to its low seven bits
+  // leaves its top bit clear and its own top bit is clear too, and a multiplication then moves
+  // the top bit of byte i of the word to bit 56 + i.
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
-      if (((x - Ones) & ~x & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
+      if (((x - Ones) & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
     }
     return bits;
   }
