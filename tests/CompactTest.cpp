@@ -45,7 +45,10 @@ std::vector<Build> Builds() {
 
 TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
   std::mt19937 random(1218);
-  const char alphabet[] = {'a', '@', '@', '\n', '\n', ' ', '\0', '\xff'};
+  // With the bytes next to "@" and the line feed in value, and those that differ from them in
+  // the top bit only, which a test for a byte on words may take for them.
+  const char alphabet[] = {'a',  '@',    '@',    '\n',   '\n', ' ',
+                           '\0', '\xff', '\xc0', '\x8a', 'A',  '\x0b'};
   const Line states[] = {{true, false}, {false, true}, {false, false}};
   for (const Build& build : Builds()) {
     if (!build.available) {
