@@ -56,11 +56,17 @@ class ByteStream {
   // byte can be had, `ch` is left alone and Done is false.
   void GetByte(unsigned char& ch);
 
-  // The bytes read and not yet taken: Eof fills the buffer, Take consumes from it. At least
-  // LeadBytes readable bytes come before them and ScratchBytes follow them.
-  const unsigned char* Buffered() const { return Data() + position_; }
-  size_t Available() const { return end_ - position_; }
-  void Take(size_t count) { position_ += count; }
+  // For an input stream whose buffer is used up: reads the next block, as Eof would, and takes
+  // it whole, so that the buffer stays used up. Returns the number of bytes read, 0 at end of
+  // input, or a negative value when the request failed; Done is false only then.
+  ssize_t TakeBlock() {
+    ssize_t n = system_.ReadBlock(fd_, Data(), BlockSize);
+    done_ = n >= 0;
+    return n;
+  }
+  // Where TakeBlock reads to, the block staying there until the next read. At least LeadBytes
+  // readable bytes come before it and ScratchBytes follow it.
+  const unsigned char* Block() const { return Data(); }
 
   // Appends to an output stream; a full buffer is written out only when the next byte arrives.
   // After a write fails, nothing more is written and Done stays false.

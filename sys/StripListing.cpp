@@ -16,16 +16,15 @@ enum class Ending { Complete, ReadFailed, WriteFailed };
 Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
   CompactFunction compact = SelectCompact();
   Line line = {true, false};
+  const unsigned char* p = ListFile.Block();
   for (;;) {
-    if (ListFile.Eof()) {
+    ssize_t count = ListFile.TakeBlock();
+    if (count <= 0) {
+      if (count < 0) return Ending::ReadFailed;
       if (line.start) return Ending::Complete;
       line = {true, false};
       continue;
     }
-    if (!ListFile.Done()) return Ending::ReadFailed;
-    const unsigned char* p = ListFile.Buffered();
-    size_t count = ListFile.Available();
-    ListFile.Take(count);
     unsigned char* tail = SourceFile.Tail();
     SourceFile.Commit(static_cast<size_t>(compact(line, p, p + count, tail) - tail));
     if (!SourceFile.Done()) return Ending::WriteFailed;
