@@ -170,9 +170,19 @@ class Compactor {
         uint64_t found = Group<Simd>(p).Find(lineFeed_);
         // A line feed among the first bytes: a short line, after which more may be short.
         if ((found & ShortLine) != 0) {
-          return AfterShortLine(line, begin_, end_, p + FirstBit(found) + 1, out);
+          return AfterLine(line, begin_, end_, p + FirstBit(found) + 1, true, out);
         }
-        p = found != 0 ? p + FirstBit(found) : LineFeedAfter(p);
+        if (found == 0) {
+          // The line runs on past the block, or past the group: a long line.
+          if (Last(p)) {
+            line = {false, true};
+            return out;
+          }
+          if constexpr (LongLinesApart) return AfterLine(line, begin_, end_, p + Bytes, false, out);
+          p = LineFeedAfter(p + Bytes);
+        } else {
+          p += FirstBit(found);
+        }
         if (reinterpret_cast<uintptr_t>(p) >= lastByte_) {
           // The annotation line ends with the block's last byte, or goes on past the block.
           line = {p == end_ - 1, p != end_ - 1};
@@ -191,25 +201,34 @@ class Compactor {
 
   // The bits of the line feeds that end a short line when they are found first.
   static constexpr uint64_t ShortLine = 0x1ff;
+  // Whether the rest of an annotation line that outruns a group is searched apart from the
+  // copy's loops, which then need fewer registers. With smaller groups than this, too many
+  // lines do.
+  static constexpr bool LongLinesApart = Bytes >= 64;
 
-  // Goes on from `p` in the block [begin, end), just after the line feed of a short annotation
-  // line: where three more lines to drop begin in the group there, the rest of the block goes
-  // group by group. Apart from the copy's loops, and reached from them in their last step, so
-  // that they keep their registers and the compactor need not be in memory.
-  [[gnu::noinline]] static unsigned char* AfterShortLine(Line& line, const unsigned char* begin,
-                                                         const unsigned char* end,
-                                                         const unsigned char* p,
-                                                         unsigned char* out) {
+  // Goes on in the block [begin, end) after an annotation line that the copy's loops leave to
+  // it: a short one, whose line feed lies just before `p`, or a long one, whose line feed lies
+  // at `p` or past it. After a short line, where three more lines to drop begin in the group
+  // there, the rest of the block goes group by group. Apart from the copy's loops, and reached
+  // from them in their last step, so that they keep their registers and the compactor need not
+  // be in memory.
+  [[gnu::noinline]] static unsigned char* AfterLine(Line& line, const unsigned char* begin,
+                                                    const unsigned char* end,
+                                                    const unsigned char* p, bool shortLine,
+                                                    unsigned char* out) {
+    Compactor compactor(begin, end, line.start);
+    if (!shortLine) p = compactor.LineFeedAfter(p) + 1;
     if (p >= end) {
       // The line feed ends the block, or lies past it and the line runs on.
       line = {p == end, p != end};
       return out;
     }
-    Compactor compactor(begin, end, line.start);
-    Group<Simd> group(p);
-    uint64_t starts = group.Find(compactor.annotationMark_) &
-                      (group.Find(compactor.lineFeed_) << 1 | 1) & compactor.Valid(p);
-    if (Many(starts)) return compactor.CopyByGroup(line, p, false, out);
+    if (shortLine) {
+      Group<Simd> group(p);
+      uint64_t starts = group.Find(compactor.annotationMark_) &
+                        (group.Find(compactor.lineFeed_) << 1 | 1) & compactor.Valid(p);
+      if (Many(starts)) return compactor.CopyByGroup(line, p, false, out);
+    }
     return compactor.Resume(line, p, *p == Annotation, out);
   }
 
