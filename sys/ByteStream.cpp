@@ -77,6 +77,11 @@ void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
   done_ = !failed_;
 }
 
+void ByteStream::CompleteBlock(ssize_t n) {
+  size_t written;
+  failed_ = !system_.Complete(fd_, Data() + position_, BlockSize, n, written);
+}
+
 void ByteStream::MakeRoom() {
   end_ -= position_;
   memmove(Data(), Data() + position_, end_);

@@ -92,10 +92,14 @@ class ByteStream {
  private:
   void Open(const char* name, int standardFd, int flags);
   void MakeRoom();
+  // The rest of Flush, where its request wrote `n` bytes rather than the block: apart, so that
+  // Flush need keep nothing across its request.
+  void CompleteBlock(ssize_t n);
   // Writes out the full block that a byte now follows.
   void Flush() {
     if (!failed_) {
-      failed_ = !system_.WriteAll(fd_, Data() + position_, BlockSize);
+      ssize_t n = system_.Write(fd_, Data() + position_, BlockSize);
+      if (n != static_cast<ssize_t>(BlockSize)) CompleteBlock(n);
       position_ += BlockSize;
     }
     if (failed_) position_ = end_ = 0;

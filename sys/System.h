@@ -42,13 +42,11 @@ class System {
     size_t written;
     return n == static_cast<ssize_t>(count) || Complete(fd, buffer, count, n, written);
   }
+  // The rest of WriteAll, after its first request returned `n`.
+  bool Complete(int fd, const void* buffer, size_t count, ssize_t n, size_t& written);
 
  protected:
   ~System() = default;
-
- private:
-  // The rest of WriteAll, after its first request returned `n`.
-  bool Complete(int fd, const void* buffer, size_t count, ssize_t n, size_t& written);
 };
 
 // The tool's own system: every call goes straight to POSIX.
