@@ -33,11 +33,6 @@ struct Avx2 {
   static Vector After(Vector v, Vector needle, Vector w, Vector before) {
     return _mm256_and_si256(_mm256_cmpeq_epi8(v, needle), _mm256_cmpeq_epi8(w, before));
   }
-  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    Vector any =
-        _mm256_or_si256(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before));
-    return _mm256_testz_si256(any, any) == 0;
-  }
   static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[0], needle, w[0], before)));
     uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[1], needle, w[1], before)));

@@ -93,9 +93,9 @@ inline uint64_t InOrder(uint64_t word) {
 // a byte, set where the byte equals a needle's, and Simd::Has whether Find would find any (or
 // may, where it costs less to be sure of "no" only). Where Simd::CheapFind, asking Find alone
 // costs less than asking Has first; where Simd::WideCompare, comparing the group one byte back
-// (Simd::HasAfter, Simd::FindAfter) costs less than looking at the byte before each "@" in
-// turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (the others
-// pack them in a 64-bit word).
+// (Simd::FindAfter) costs less than looking at the byte before each of several "@" in turn;
+// where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (the others pack
+// them in a 64-bit word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -114,9 +114,6 @@ struct Group {
   bool Has(Vector needle) const { return Simd::Has(v, needle); }
   uint64_t Find(Vector needle) const { return Simd::Find(v, needle); }
   // The same for the bytes that equal `needle`'s where those of `other` equal `before`'s.
-  bool HasAfter(Vector needle, const Group& other, Vector before) const {
-    return Simd::HasAfter(v, needle, other.v, before);
-  }
   uint64_t FindAfter(Vector needle, const Group& other, Vector before) const {
     return Simd::FindAfter(v, needle, other.v, before);
   }
@@ -266,22 +263,29 @@ class Compactor {
       group.StoreTo(out);
       if (group.Has(annotationMark_)) {
         if constexpr (Simd::WideCompare) {
-          // The "@" that begin a line are those after a line feed in the group one byte back.
-          // At the block's start that byte lies before the block, but the byte there is no "@"
-          // (see Copy).
-          Group<Simd> before(p - 1);
-          if (group.HasAfter(annotationMark_, before, lineFeed_)) {
-            size_t i = FirstBit(group.FindAfter(annotationMark_, before, lineFeed_));
-            if (p + i < end_) {
-              out += i;
-              return p + i;
-            }
+          // One "@" begins a line where the byte before it is a line feed; of several, those do
+          // that come after a line feed in the group one byte back. At the block's start that
+          // byte lies before the block, but the byte there is no "@" (see Copy). (The jumps to
+          // the end of the loop's body cost less here than any way of writing it without them.)
+          uint64_t marks = group.Find(annotationMark_);
+          size_t i;
+          if ((marks & (marks - 1)) == 0) {
+            i = FirstBit(marks);
+            if (*(p + i - 1) != LineFeed) goto kept;
+          } else {
+            uint64_t starts = group.FindAfter(annotationMark_, Group<Simd>(p - 1), lineFeed_);
+            if (starts == 0) goto kept;
+            i = FirstBit(starts);
+          }
+          if (p + i < end_) {
+            out += i;
+            return p + i;
           }
         } else {
           // Each "@" in turn, with the byte before it.
           for (uint64_t marks = group.Find(annotationMark_); marks != 0; marks &= marks - 1) {
             size_t i = FirstBit(marks);
-            if (p + i >= end_) break;
+            if (p + i >= end_) goto kept;
             // For i = 0 that byte is in the group before: p[i - 1] would take i - 1 as a huge
             // unsigned offset, which is undefined.
             if (*(p + i - 1) == LineFeed) {
@@ -291,6 +295,7 @@ class Compactor {
           }
         }
       }
+    kept:
       if (Last(p)) {
         out += end_ - p;
         return end_;
