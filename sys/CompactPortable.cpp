@@ -28,30 +28,32 @@ struct Portable {
     memcpy(p, &word, sizeof word);
   }
   // Whether a byte of `v` equals `needle`'s, which is below 0x80, by the top bits of
-  // (x - Ones) ^ v, where x = v ^ needle. Where x has a zero byte, the lowest one becomes 0xff
-  // and its byte of v is below 0x80. Where x has none, nothing borrows from the byte above: a
-  // byte of v below 0x80 gives a byte of x - Ones below 0x80 as well, and one of 0x80 or more
-  // gives one of 0x80 or more, but for the byte 0x80 ^ needle (0xc0 for "@", which UTF-8 never
-  // uses). So the answer may be a wrong yes for that byte only, and Find then finds nothing.
+  // (x - Ones) ^ x, where x = v ^ needle. Where x has a zero byte, the lowest one becomes 0xff
+  // in x - Ones. Where x has none, nothing borrows from the byte above, and a byte's top bit
+  // changes only where the byte is 0x80: where v holds 0x80 ^ needle (0xc0 for "@", which UTF-8
+  // never uses). So the answer may be a wrong yes for that byte only, and Find then finds
+  // nothing.
   static bool Has(const Vector* v, Vector needle) {
     uint64_t any = 0;
-    for (size_t i = 0; i < Vectors; ++i) any |= ((v[i] ^ needle) - Ones) ^ v[i];
+    for (size_t i = 0; i < Vectors; ++i) any |= Changed(v[i] ^ needle);
     return (any & ~Low7) != 0;
   }
-  // Only the words where x - Ones has a top bit set are worked out: all that hold a match, and
-  // on ASCII text no other. A byte of x is zero exactly when adding 0x7f to its low seven bits
-  // leaves its top bit clear and its own top bit is clear too, and a multiplication then moves
-  // the top bit of byte i of the word to bit 56 + i.
+  // Only the words that pass the test of Has are worked out, few of them: a byte of x is zero
+  // exactly when adding 0x7f to its low seven bits leaves its top bit clear and its own top bit
+  // is clear too, and a multiplication then moves the top bit of byte i of the word to bit
+  // 56 + i.
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
-      if (((x - Ones) & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
+      if ((Changed(x) & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
     }
     return bits;
   }
 
  private:
+  // The bits of `x` that change when Ones is subtracted from it.
+  static uint64_t Changed(uint64_t x) { return (x - Ones) ^ x; }
   // The top bit of each byte of `x` that is zero.
   static uint64_t Zero(uint64_t x) { return ~(((x & Low7) + Low7) | x) & ~Low7; }
   // The top bits of the bytes of `x`, byte i's as bit i.
