@@ -92,10 +92,11 @@ inline uint64_t InOrder(uint64_t word) {
 // Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Find gives one bit
 // a byte, set where the byte equals a needle's, and Simd::Has whether Find would find any (or
 // may, where it costs less to be sure of "no" only). Where Simd::CheapFind, asking Find alone
-// costs less than asking Has first; where Simd::WideCompare, comparing the group one byte back
-// (Simd::FindAfter) costs less than looking at the byte before each of several "@" in turn;
-// where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (the others pack
-// them in a 64-bit word).
+// costs less than asking Has first; where Simd::FindsFirst, Simd::FindFirst stops at the first
+// match; where Simd::WideCompare, comparing the group one byte back (Simd::FindAfter) costs less
+// than looking at the byte before each of several "@" in turn; where Simd::Packs,
+// Simd::Shuffle8 packs eight bytes by a table's indices (the others pack them in a 64-bit
+// word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -113,6 +114,15 @@ struct Group {
   }
   bool Has(Vector needle) const { return Simd::Has(v, needle); }
   uint64_t Find(Vector needle) const { return Simd::Find(v, needle); }
+  // Find's bits, or some of them: those of the first match and any others; none where Find
+  // has none.
+  uint64_t FindFirst(Vector needle) const {
+    if constexpr (Simd::FindsFirst) {
+      return Simd::FindFirst(v, needle);
+    } else {
+      return Find(needle);
+    }
+  }
   // The same for the bytes that equal `needle`'s where those of `other` equal `before`'s.
   uint64_t FindAfter(Vector needle, const Group& other, Vector before) const {
     return Simd::FindAfter(v, needle, other.v, before);
@@ -164,7 +174,7 @@ class Compactor {
                                                unsigned char* out) const {
     for (;;) {
       if (annotation) {
-        uint64_t found = Group<Simd>(p).Find(lineFeed_);
+        uint64_t found = Group<Simd>(p).FindFirst(lineFeed_);
         // A line feed among the first bytes: a short line, after which more may be short.
         if ((found & ShortLine) != 0) {
           return AfterLine(line, begin_, end_, p + FirstBit(found) + 1, true, out);
@@ -248,7 +258,7 @@ class Compactor {
   const unsigned char* LineFeedAfter(const unsigned char* p) const {
     for (;; p += Bytes) {
       Group<Simd> group(p);
-      uint64_t found = Simd::CheapFind || group.Has(lineFeed_) ? group.Find(lineFeed_) : 0;
+      uint64_t found = Simd::CheapFind || group.Has(lineFeed_) ? group.FindFirst(lineFeed_) : 0;
       if (found != 0) return p + FirstBit(found);
       if (Last(p)) return end_;
     }

@@ -10,6 +10,7 @@ struct Portable {
   using Vector = uint64_t;  // Byte i of the group's eight is bits 8i to 8i + 7.
   static constexpr bool WideCompare = false;
   static constexpr bool CheapFind = true;  // See Find.
+  static constexpr bool FindsFirst = true;
   static constexpr size_t Width = 8;
   static constexpr size_t GroupBytes = 32;  // Eight words would not stay in registers.
   static constexpr size_t Vectors = GroupBytes / Width;
@@ -49,6 +50,17 @@ struct Portable {
       if ((Changed(x) & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
     }
     return bits;
+  }
+  // Find's bits of the first word that holds a match, the others left unsearched.
+  static uint64_t FindFirst(const Vector* v, Vector needle) {
+    for (size_t i = 0; i < Vectors; ++i) {
+      uint64_t x = v[i] ^ needle;
+      if ((Changed(x) & ~Low7) != 0) {
+        uint64_t bits = Gather(Zero(x));
+        if (bits != 0) return bits << (8 * i);
+      }
+    }
+    return 0;
   }
 
  private:

@@ -15,6 +15,7 @@ struct Sse2 {
   using Vector = __m128i;
   static constexpr bool WideCompare = false;
   static constexpr bool CheapFind = true;
+  static constexpr bool FindsFirst = false;
   static constexpr size_t Width = 16;
   static constexpr size_t GroupBytes = 32;  // Two vectors: four cost more than they save.
   static constexpr size_t Vectors = GroupBytes / Width;
