@@ -60,6 +60,17 @@ def code_line_with_at(r):
     return line
 
 
+RUSSIAN = "счётчик сумма индекс значение буфер длина смещение следующий голова хвост узел".split()
+
+
+def code_line_utf8(r):
+    """A source line with a comment in Russian one time in two: two bytes a letter in UTF-8."""
+    line = code_line(r)
+    if r.random() < 0.5:
+        line = line[:-1] + " // " + " ".join(r.choice(RUSSIAN) for _ in range(r.randint(1, 4))) + "\n"
+    return line
+
+
 def address(r):
     return "%s.%s@%s" % (r.choice(NAMES), r.choice(WORDS), r.choice(HOSTS))
 
@@ -110,6 +121,9 @@ STREAMS = {
     "source-at": ('source, "@" inside some',
                   pool_stream(lambda r: [code_line_with_at(r) for _ in range(4096)] +
                               [annotation_line(r) for _ in range(1024)])),
+    "utf8": ("source, UTF-8 comments",
+             pool_stream(lambda r: [code_line_utf8(r) for _ in range(4096)] +
+                         [annotation_line(r) for _ in range(1024)])),
     "mail": ('mail, "@" inside most',
              pool_stream(lambda r: [mail_line(r) for _ in range(4096)] +
                          [annotation_line(r) for _ in range(1024)])),

@@ -16,6 +16,7 @@ from tables import fmt, fmt_span, print_table, verdict
 GOALS = {
     "source": (0.5, 1.10),
     "source-at": (0.5, 1.10),
+    "utf8": (None, None),  # no goal: shows what text that is not ASCII costs
     "mail": (0.6, None),
     "compiler": (1.0, 1.15),
     "random": (2.5, 1.5),
@@ -132,6 +133,8 @@ def phase_cpu(measure_exe, build_list, floor, timing, pairs):
 def goals(shape, ipb):
     """The goals of a shape's instruction counts, met or missed."""
     avx2 = ipb.get(("AVX2", shape))
+    if GOALS[shape][0] is None:
+        return ""
     out = ["AVX2<=%.1f %s" % (GOALS[shape][0], verdict(avx2, GOALS[shape][0]))]
 
     def relative(key, limit):
