@@ -23,7 +23,9 @@ GOALS = {
     "two-byte": (2.5, 1.5),
 }
 SOURCE_LIKE = ("source", "source-at")
-SSE2_OVER_AVX2 = 1.5  # the SSE2 build, on every shape
+# The x86-64 build on a processor without AVX2, counted as the goal counts it, under Westmere
+# (where it runs its SSSE3 copy), on every shape.
+WESTMERE_OVER_AVX2 = 1.5
 NEON_SOURCE, NEON_OVER_AVX2 = 0.6, 1.5
 PORTABLE_SOURCE = 1.5
 
@@ -143,7 +145,7 @@ def goals(shape, ipb):
         return "%s<=%.1fxAVX2 %s%s" % ("NEON" if key == "aarch64" else key, limit, verdict(r, limit),
                                         " (%.3f)" % r if r is not None else "")
 
-    out.append(relative("SSE2", SSE2_OVER_AVX2))
+    out.append(relative("SSSE3", WESTMERE_OVER_AVX2))
     if shape in SOURCE_LIKE:
         out.append("NEON<=%.1f %s" % (NEON_SOURCE, verdict(ipb.get(("aarch64", shape)), NEON_SOURCE)))
     out.append(relative("aarch64", NEON_OVER_AVX2))
