@@ -10,7 +10,6 @@ namespace {
 struct Avx2 {
   using Vector = __m256i;
   static constexpr bool WideCompare = true;
-  static constexpr bool CheapFind = true;
   static constexpr bool FindsFirst = false;
   static constexpr size_t Width = 32;
   static constexpr size_t GroupBytes = 64;

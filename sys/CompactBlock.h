@@ -91,12 +91,11 @@ inline uint64_t InOrder(uint64_t word) {
 // A group of Simd::GroupBytes bytes (at most 64, one bit a byte in the masks) held in vectors of
 // Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Find gives one bit
 // a byte, set where the byte equals a needle's, and Simd::Has whether Find would find any (or
-// may, where it costs less to be sure of "no" only). Where Simd::CheapFind, asking Find alone
-// costs less than asking Has first; where Simd::FindsFirst, Simd::FindFirst stops at the first
-// match; where Simd::WideCompare, comparing the group one byte back (Simd::FindAfter) costs less
-// than looking at the byte before each of several "@" in turn; where Simd::Packs,
-// Simd::Shuffle8 packs eight bytes by a table's indices (the others pack them in a 64-bit
-// word).
+// may, where it costs less to be sure of "no" only). Where Simd::FindsFirst, Simd::FindFirst
+// stops at the first match; where Simd::WideCompare, comparing the group one byte back
+// (Simd::FindAfter) costs less than looking at the byte before each of several "@" in turn; where
+// Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (the others pack them in a
+// 64-bit word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -258,7 +257,7 @@ class Compactor {
   const unsigned char* LineFeedAfter(const unsigned char* p) const {
     for (;; p += Bytes) {
       Group<Simd> group(p);
-      uint64_t found = Simd::CheapFind || group.Has(lineFeed_) ? group.FindFirst(lineFeed_) : 0;
+      uint64_t found = group.FindFirst(lineFeed_);
       if (found != 0) return p + FirstBit(found);
       if (Last(p)) return end_;
     }
@@ -353,7 +352,7 @@ class Compactor {
       }
       return;
     }
-    uint64_t ends = Simd::CheapFind || group.Has(lineFeed_) ? group.Find(lineFeed_) & valid : 0;
+    uint64_t ends = group.Find(lineFeed_) & valid;
     if (ends == 0) return;
     uint64_t starts = group.Find(annotationMark_) & ends << 1 & valid;
     if (starts == 0) {

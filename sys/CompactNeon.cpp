@@ -9,7 +9,6 @@ namespace {
 struct Neon {
   using Vector = uint8x16_t;
   static constexpr bool WideCompare = false;
-  static constexpr bool CheapFind = true;
   static constexpr bool FindsFirst = false;
   static constexpr size_t Width = 16;
   static constexpr size_t GroupBytes = 64;

@@ -9,7 +9,6 @@ namespace {
 struct Portable {
   using Vector = uint64_t;  // Byte i of the group's eight is bits 8i to 8i + 7.
   static constexpr bool WideCompare = false;
-  static constexpr bool CheapFind = true;  // See Find.
   static constexpr bool FindsFirst = true;
   static constexpr size_t Width = 8;
   static constexpr size_t GroupBytes = 32;  // Eight words would not stay in registers.

@@ -14,7 +14,6 @@ namespace {  // NOLINT(cert-dcl59-cpp): see CompactBlock.h
 struct Sse2 {
   using Vector = __m128i;
   static constexpr bool WideCompare = false;
-  static constexpr bool CheapFind = true;
   static constexpr bool FindsFirst = false;
   static constexpr size_t Width = 16;
   static constexpr size_t GroupBytes = 32;  // Two vectors: four cost more than they save.
