@@ -113,20 +113,18 @@ def two_byte_lines(size):
     return (b"@\nx\n" * (size // 4 + 1))[:size]
 
 
+def one_in_five_annotated(kept_line):
+    """Lines drawn from a pool of 4096 that kept_line(r) makes and 1024 annotation lines."""
+    return pool_stream(lambda r: [kept_line(r) for _ in range(4096)] +
+                       [annotation_line(r) for _ in range(1024)])
+
+
 # name: (label in the tables, generator)
 STREAMS = {
-    "source": ('source, no "@" inside',
-               pool_stream(lambda r: [code_line(r) for _ in range(4096)] +
-                           [annotation_line(r) for _ in range(1024)])),
-    "source-at": ('source, "@" inside some',
-                  pool_stream(lambda r: [code_line_with_at(r) for _ in range(4096)] +
-                              [annotation_line(r) for _ in range(1024)])),
-    "utf8": ("source, UTF-8 comments",
-             pool_stream(lambda r: [code_line_utf8(r) for _ in range(4096)] +
-                         [annotation_line(r) for _ in range(1024)])),
-    "mail": ('mail, "@" inside most',
-             pool_stream(lambda r: [mail_line(r) for _ in range(4096)] +
-                         [annotation_line(r) for _ in range(1024)])),
+    "source": ('source, no "@" inside', one_in_five_annotated(code_line)),
+    "source-at": ('source, "@" inside some', one_in_five_annotated(code_line_with_at)),
+    "utf8": ("source, UTF-8 comments", one_in_five_annotated(code_line_utf8)),
+    "mail": ('mail, "@" inside most', one_in_five_annotated(mail_line)),
     "compiler": ("compiler-style",
                  pool_stream(lambda r: [code_line(r) + annotation_line(r) for _ in range(4096)])),
     "random": ('random "@", LF, a, b', random_bytes),
