@@ -2,6 +2,9 @@
 
 import os
 import shlex
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 # The binary under test, and QUILLARN_EMULATOR: a command prefix that runs it (qemu-user for a
@@ -29,3 +32,33 @@ def write_message(name):
 def drop_annotations(listing):
     """What the source must be: every line of the listing that does not begin with "@"."""
     return b"".join(line for line in listing.splitlines(keepends=True) if not line.startswith(b"@"))
+
+
+class ToolTest(unittest.TestCase):
+    """Runs the tool in a fresh directory of its own, removed afterwards."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quillarn-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data, mode=None):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(self.path(name), mode)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, *args, stdin=b"", timeout=60, **kwargs):
+        result = subprocess.run([*EMULATOR, QUILLARN, *args], input=stdin, cwd=self.dir,
+                                capture_output=True, timeout=timeout, **kwargs)
+        self.assertEqual(result.returncode, 0)
+        return result
+
+    def listing_of_directory(self):
+        return sorted(os.listdir(self.dir))

@@ -2,24 +2,14 @@
 sparse files, so that they take no room on the disk."""
 
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
-from expect import EMULATOR, QUILLARN, write_message
+from expect import ToolTest, write_message
 
 PAST_2_GIB = 2**31 + 4096
 
 
-class LargeFiles(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quillarn-large-")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
+class LargeFiles(ToolTest):
     def sparse(self, name, head, size, tail):
         """A file of `size` bytes: `head`, a hole of NUL bytes, and `tail` at its end."""
         with open(self.path(name), "wb") as f:
@@ -28,27 +18,22 @@ class LargeFiles(unittest.TestCase):
             f.write(tail)
 
     def run_tool(self, *args):
-        result = subprocess.run([*EMULATOR, QUILLARN, *args], cwd=self.dir, capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=600)
-        self.assertEqual(result.returncode, 0)
-        return result
+        # Under emulation, reading 2 GiB takes minutes.
+        return super().run_tool(*args, timeout=600)
 
     def test_a_listing_past_2_gib_is_read_to_its_end(self):
         # One annotation line of 2 GiB, its NUL bytes included, then the lines that are kept.
         self.sparse("LISTING", b"@", PAST_2_GIB, b"\nkept\n@note\nlast")
         result = self.run_tool("src")
         self.assertEqual((result.stdout, result.stderr), (b"", b""))
-        with open(self.path("src"), "rb") as f:
-            self.assertEqual(f.read(), b"kept\nlast")
+        self.assertEqual(self.read("src"), b"kept\nlast")
 
     def test_a_source_past_2_gib_is_replaced(self):
-        with open(self.path("LISTING"), "wb") as f:
-            f.write(b"@note\nnew\n")
+        self.write("LISTING", b"@note\nnew\n")
         self.sparse("src", b"old", PAST_2_GIB, b"end of the old source\n")
         result = self.run_tool("src")
         self.assertEqual((result.stdout, result.stderr), (b"", b""))
-        with open(self.path("src"), "rb") as f:
-            self.assertEqual(f.read(), b"new\n")
+        self.assertEqual(self.read("src"), b"new\n")
 
     def test_a_listing_past_2_gib_given_as_its_own_source_is_left_as_it_was(self):
         self.sparse("LISTING", b"@", PAST_2_GIB, b"\nkept\n")

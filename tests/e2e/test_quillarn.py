@@ -6,12 +6,11 @@ import pty
 import re
 import shutil
 import subprocess
-import tempfile
 import threading
 import unittest
 
-from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, drop_annotations, read_message,
-                    write_message)
+from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, ToolTest, drop_annotations,
+                    read_message, write_message)
 
 USAGE = b"USAGE Quillarn src [list]\n"
 
@@ -38,34 +37,6 @@ def long_listing():
         body = bytes([97 + i % 26]) * ((i * 131) % 2900)
         lines.append((b"@" if i % 3 == 0 else b"k") + body + b"\n")
     return b"".join(lines) + b"tail without a line feed"
-
-
-class ToolTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quillarn-")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data, mode=None):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        if mode is not None:
-            os.chmod(self.path(name), mode)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def run_tool(self, *args, stdin=b"", **kwargs):
-        result = subprocess.run([*EMULATOR, QUILLARN, *args], input=stdin, cwd=self.dir,
-                                capture_output=True, timeout=60, **kwargs)
-        self.assertEqual(result.returncode, 0)
-        return result
-
-    def listing_of_directory(self):
-        return sorted(os.listdir(self.dir))
 
 
 class CommandLine(ToolTest):
