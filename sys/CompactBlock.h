@@ -90,15 +90,16 @@ inline uint64_t InOrder(uint64_t word) {
 
 // A group of Simd::GroupBytes bytes (at most 64, one bit a byte in the masks) held in vectors of
 // Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Find gives one bit
-// a byte, set where the byte equals a needle's, and Simd::Has whether Find would find any (or
-// may, where it costs less to be sure of "no" only). Where Simd::FindsFirst, Simd::FindFirst
-// stops at the first match; where Simd::WideCompare, comparing the group one byte back
-// (Simd::FindAfter) costs less than looking at the byte before each of several "@" in turn; where
-// Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices (the others pack them in a
-// 64-bit word).
+// a byte, set where the byte equals a needle's (a byte repeated by Simd::Repeat), and Simd::Has
+// whether Find would find any (or may, where it costs less to be sure of "no" only). Where
+// Simd::FindsFirst, Simd::FindFirst stops at the first match; where Simd::WideCompare, comparing
+// the group one byte back (Simd::FindAfter) costs less than looking at the byte before each of
+// several "@" in turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices
+// (the others pack them in a 64-bit word).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
+  using Needle = decltype(Simd::Repeat(0));  // A byte repeated, to compare the group's with.
   static constexpr size_t Vectors = Simd::GroupBytes / Simd::Width;
   static_assert(Simd::GroupBytes <= CompactGroup && CompactGroup <= 64 &&
                     Vectors * Simd::Width == Simd::GroupBytes,
@@ -111,11 +112,11 @@ struct Group {
   void StoreTo(unsigned char* out) const {
     for (size_t i = 0; i < Vectors; ++i) Simd::Store(out + i * Simd::Width, v[i]);
   }
-  bool Has(Vector needle) const { return Simd::Has(v, needle); }
-  uint64_t Find(Vector needle) const { return Simd::Find(v, needle); }
+  bool Has(Needle needle) const { return Simd::Has(v, needle); }
+  uint64_t Find(Needle needle) const { return Simd::Find(v, needle); }
   // Find's bits, or some of them: those of the first match and any others; none where Find
   // has none.
-  uint64_t FindFirst(Vector needle) const {
+  uint64_t FindFirst(Needle needle) const {
     if constexpr (Simd::FindsFirst) {
       return Simd::FindFirst(v, needle);
     } else {
@@ -123,7 +124,7 @@ struct Group {
     }
   }
   // The same for the bytes that equal `needle`'s where those of `other` equal `before`'s.
-  uint64_t FindAfter(Vector needle, const Group& other, Vector before) const {
+  uint64_t FindAfter(Needle needle, const Group& other, Needle before) const {
     return Simd::FindAfter(v, needle, other.v, before);
   }
 };
@@ -137,7 +138,7 @@ struct Group {
 // may run past `end`, into the scratch bytes.
 template <class Simd>
 class Compactor {
-  using Vector = typename Simd::Vector;
+  using Needle = typename Group<Simd>::Needle;
   static constexpr size_t Bytes = Simd::GroupBytes;
   static constexpr uint64_t All = ~uint64_t{0} >> (64 - Bytes);  // The bits of a whole group.
 
@@ -267,22 +268,26 @@ class Compactor {
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
   // line begins, or the block's end.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
+    // Where the compactor is kept in memory (the NEON build's), the compiler would load these
+    // again after each store of a group.
+    const Needle mark = annotationMark_;
+    const uintptr_t last = last_;
     for (;; p += Bytes, out += Bytes) {
       Group<Simd> group(p);
       group.StoreTo(out);
-      if (group.Has(annotationMark_)) {
+      if (group.Has(mark)) {
         if constexpr (Simd::WideCompare) {
           // One "@" begins a line where the byte before it is a line feed; of several, those do
           // that come after a line feed in the group one byte back. At the block's start that
           // byte lies before the block, but the byte there is no "@" (see Copy). (The jumps to
           // the end of the loop's body cost less here than any way of writing it without them.)
-          uint64_t marks = group.Find(annotationMark_);
+          uint64_t marks = group.Find(mark);
           size_t i;
           if ((marks & (marks - 1)) == 0) {
             i = FirstBit(marks);
             if (*(p + i - 1) != LineFeed) goto kept;
           } else {
-            uint64_t starts = group.FindAfter(annotationMark_, Group<Simd>(p - 1), lineFeed_);
+            uint64_t starts = group.FindAfter(mark, Group<Simd>(p - 1), lineFeed_);
             if (starts == 0) goto kept;
             i = FirstBit(starts);
           }
@@ -292,7 +297,7 @@ class Compactor {
           }
         } else {
           // Each "@" in turn, with the byte before it.
-          for (uint64_t marks = group.Find(annotationMark_); marks != 0; marks &= marks - 1) {
+          for (uint64_t marks = group.Find(mark); marks != 0; marks &= marks - 1) {
             size_t i = FirstBit(marks);
             if (p + i >= end_) goto kept;
             // For i = 0 that byte is in the group before: p[i - 1] would take i - 1 as a huge
@@ -305,7 +310,7 @@ class Compactor {
         }
       }
     kept:
-      if (Last(p)) {
+      if (reinterpret_cast<uintptr_t>(p) >= last) {
         out += end_ - p;
         return end_;
       }
@@ -423,8 +428,8 @@ class Compactor {
   const uintptr_t last_;      // Groups from here on reach the block's end.
   const uintptr_t lastByte_;  // The block's last byte.
   const bool startsLine_;     // The block begins a line.
-  const Vector annotationMark_;
-  const Vector lineFeed_;
+  const Needle annotationMark_;
+  const Needle lineFeed_;
 };
 
 template <class Simd>

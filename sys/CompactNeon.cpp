@@ -7,45 +7,42 @@
 namespace {
 
 struct Neon {
-  using Vector = uint8x16_t;
+  // A whole group in four vectors, loaded apart: byte 4i + k of the group is byte i of vector k.
+  // The masks then come from the comparisons in a few shifts and inserts, in the bytes' order.
+  using Vector = uint8x16x4_t;
   static constexpr bool WideCompare = false;
   static constexpr bool FindsFirst = false;
-  static constexpr size_t Width = 16;
+  static constexpr size_t Width = 64;
   static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = true;
   // Held in a register from then on: the compiler would make it anew in every loop.
-  static Vector Repeat(unsigned char byte) {
-    Vector v = vdupq_n_u8(byte);
+  static uint8x16_t Repeat(unsigned char byte) {
+    uint8x16_t v = vdupq_n_u8(byte);
     asm("" : "+w"(v));
     return v;
   }
-  static Vector Load(const unsigned char* p) { return vld1q_u8(p); }
-  static void Store(unsigned char* p, Vector v) { vst1q_u8(p, v); }
-  static bool Has(const Vector* v, Vector needle) {
-    uint8x16_t any = vorrq_u8(vorrq_u8(vceqq_u8(v[0], needle), vceqq_u8(v[1], needle)),
-                              vorrq_u8(vceqq_u8(v[2], needle), vceqq_u8(v[3], needle)));
-    return Any(any);
-  }
-  static uint64_t Find(const Vector* v, Vector needle) {
-    uint8x16_t found[4];
-    for (size_t i = 0; i < 4; ++i) found[i] = vceqq_u8(v[i], needle);
-    return Bits(found);
-  }
-  // Of bytes all ones or zero: whether any is set, from half of each byte narrowed into 64 bits.
-  static bool Any(uint8x16_t found) {
-    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(found), 4)), 0) != 0;
-  }
-  // Of bytes all ones or zero: each keeps the bit of its place among eight, and three pairwise
-  // additions gather them.
-  static uint64_t Bits(const uint8x16_t* found) {
-    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    uint8x16_t low = vpaddq_u8(vandq_u8(found[0], weights), vandq_u8(found[1], weights));
-    uint8x16_t high = vpaddq_u8(vandq_u8(found[2], weights), vandq_u8(found[3], weights));
-    uint8x16_t both = vpaddq_u8(low, high);
-    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(both, both)), 0);
+  static Vector Load(const unsigned char* p) { return vld4q_u8(p); }
+  static void Store(unsigned char* p, const Vector& v) { vst4q_u8(p, v); }
+  // Whether Find finds any: no test costs less, and the compiler keeps what it found for Find.
+  static bool Has(const Vector* v, uint8x16_t needle) { return Find(v, needle) != 0; }
+  static uint64_t Find(const Vector* v, uint8x16_t needle) {
+    // The top half of each byte copied to its bottom half, the narrowing of each pair of bytes
+    // shifted by four keeps the top half of the first and the bottom half of the second: the
+    // bit of byte i lands in bit i.
+    uint8x16_t bits = Gathered(*v, needle);
+    bits = vsriq_n_u8(bits, bits, 4);
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(bits), 4)), 0);
   }
   static void Shuffle8(const unsigned char* p, const unsigned char* index, unsigned char* out) {
     vst1_u8(out, vtbl1_u8(vld1_u8(p), vld1_u8(index)));
+  }
+
+ private:
+  // Byte i of the result has in bits 4 + k whether byte 4i + k of the group equals the needle's.
+  static uint8x16_t Gathered(const Vector& v, uint8x16_t needle) {
+    uint8x16_t low = vsriq_n_u8(vceqq_u8(v.val[1], needle), vceqq_u8(v.val[0], needle), 1);
+    uint8x16_t high = vsriq_n_u8(vceqq_u8(v.val[3], needle), vceqq_u8(v.val[2], needle), 1);
+    return vsriq_n_u8(high, low, 2);
   }
 };
 
