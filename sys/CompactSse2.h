@@ -31,11 +31,9 @@ struct Sse2 {
   static void Store(unsigned char* p, Vector v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
   }
-  static bool Has(const Vector* v, Vector needle) {
-    Vector any = _mm_cmpeq_epi8(v[0], needle);
-    for (size_t i = 1; i < Vectors; ++i) any = _mm_or_si128(any, _mm_cmpeq_epi8(v[i], needle));
-    return _mm_movemask_epi8(any) != 0;
-  }
+  // Whether Find finds any: a test of the two comparisons together costs as much, and the
+  // compiler keeps what Find found for the copy to use.
+  static bool Has(const Vector* v, Vector needle) { return Find(v, needle) != 0; }
   static uint64_t Find(const Vector* v, Vector needle) {
     uint64_t bits = 0;
     for (size_t i = 0; i < Vectors; ++i) {
