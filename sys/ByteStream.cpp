@@ -43,7 +43,8 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
 
 void ByteStream::OpenInput(const char* name) {
   Open(name, 0, O_RDONLY);
-  // What a copy may look at past the bytes read is then never undefined.
+  // What a copy may look at past the bytes read is then never undefined, and past a whole block
+  // it stays zero.
   memset(buffer_, 0, LeadBytes + BlockSize + ScratchBytes);
 }
 

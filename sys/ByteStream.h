@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "Process.h"
 #include "System.h"
@@ -62,10 +63,13 @@ class ByteStream {
   ssize_t TakeBlock() {
     ssize_t n = system_.ReadBlock(fd_, Data(), BlockSize);
     done_ = n >= 0;
+    // The copy must find no "@" in the scratch bytes: past a short block an earlier read may
+    // have left some, and past a whole one lie the zeros of OpenInput.
+    if (static_cast<size_t>(n) < BlockSize) memset(Data() + n, 0, ScratchBytes);
     return n;
   }
   // Where TakeBlock reads to, the block staying there until the next read. At least LeadBytes
-  // readable bytes come before it and ScratchBytes follow it.
+  // readable bytes come before it and ScratchBytes follow it, all zero.
   const unsigned char* Block() const { return Data(); }
 
   // Appends to an output stream; a full buffer is written out only when the next byte arrives.

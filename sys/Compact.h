@@ -12,8 +12,8 @@ struct Line {
 };
 
 // The copy looks at whole groups of this many bytes: it reads up to that many bytes past the
-// end of a block and the byte before it, and writes up to that many past the bytes it copies
-// (the values of those bytes do not matter).
+// end of a block, where it must find no "@", and the byte before the block (whatever it is),
+// and writes up to that many past the bytes it copies.
 constexpr size_t CompactGroup = 64;
 
 // Appends the kept bytes of the block [p, end) (not empty) to `out` and returns the end of what

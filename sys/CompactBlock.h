@@ -135,7 +135,7 @@ struct Group {
 // dropped, which is little where lines are long. Where they are short, a group may hold three
 // lines to drop or more: from there on, the rest of the block goes group by group (see
 // CopyByGroup), at a cost for each group that does not grow with the number of its lines. A group
-// may run past `end`, into the scratch bytes.
+// may run past `end`, into the scratch bytes, which hold no "@".
 template <class Simd>
 class Compactor {
   using Needle = typename Group<Simd>::Needle;
@@ -172,6 +172,11 @@ class Compactor {
   // places, so that the compactor stays in registers.
   [[gnu::always_inline]] unsigned char* Resume(Line& line, const unsigned char* p, bool annotation,
                                                unsigned char* out) const {
+    // Where the compactor is kept in memory (the NEON build's), the compiler would load these
+    // again for each line, or even after each store of a group.
+    const Needle mark = annotationMark_;
+    const uintptr_t last = last_;
+    const unsigned char* const end = end_;
     for (;;) {
       if (annotation) {
         uint64_t found = Group<Simd>(p).FindFirst(lineFeed_);
@@ -197,8 +202,8 @@ class Compactor {
         }
         if (*++p == Annotation) continue;
       }
-      p = CopyKept(p, out);
-      if (p == end_) {
+      p = CopyKept(p, out, mark, last);
+      if (p == end) {
         line = {end_[-1] == LineFeed, false};
         return out;
       }
@@ -266,12 +271,10 @@ class Compactor {
 
   // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it but
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
-  // line begins, or the block's end.
-  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out) const {
-    // Where the compactor is kept in memory (the NEON build's), the compiler would load these
-    // again after each store of a group.
-    const Needle mark = annotationMark_;
-    const uintptr_t last = last_;
+  // line begins, or the block's end. `mark` and `last` are annotationMark_ and last_, as the
+  // caller holds them.
+  const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out, Needle mark,
+                                uintptr_t last) const {
     for (;; p += Bytes, out += Bytes) {
       Group<Simd> group(p);
       group.StoreTo(out);
@@ -291,15 +294,12 @@ class Compactor {
             if (starts == 0) goto kept;
             i = FirstBit(starts);
           }
-          if (p + i < end_) {
-            out += i;
-            return p + i;
-          }
+          out += i;
+          return p + i;
         } else {
           // Each "@" in turn, with the byte before it.
           for (uint64_t marks = group.Find(mark); marks != 0; marks &= marks - 1) {
             size_t i = FirstBit(marks);
-            if (p + i >= end_) goto kept;
             // For i = 0 that byte is in the group before: p[i - 1] would take i - 1 as a huge
             // unsigned offset, which is undefined.
             if (*(p + i - 1) == LineFeed) {
@@ -310,6 +310,7 @@ class Compactor {
         }
       }
     kept:
+      __attribute__((unused));  // Jumped to by the builds with Simd::WideCompare only.
       if (reinterpret_cast<uintptr_t>(p) >= last) {
         out += end_ - p;
         return end_;

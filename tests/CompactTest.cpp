@@ -59,12 +59,13 @@ TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
       size_t size = 1 + random() % (random() % 4 == 0 ? 1024 : 130);
       // Before the block a line feed that the copy must not look at (whether the block starts a
       // line is for `line` to tell); after it the scratch bytes the copy may read, full of line
-      // feeds and "@" that it must not take for data.
+      // feeds and of other bytes that it must not take for data (but of no "@", which the
+      // scratch bytes of a block never hold).
       std::vector<unsigned char> in(1 + size + CompactGroup);
       in[0] = '\n';
       for (size_t i = 1; i < in.size(); ++i) {
         in[i] = static_cast<unsigned char>(i <= size ? alphabet[random() % sizeof alphabet]
-                                                     : "\n@"[random() % 2]);
+                                                     : "\nx"[random() % 2]);
       }
       std::string block(in.begin() + 1, in.begin() + 1 + static_cast<std::ptrdiff_t>(size));
       Line expectedLine = states[random() % 3];
@@ -128,8 +129,7 @@ TEST(Compact, EveryBuildCopiesListingsOfEveryShapeBlockByBlock) {
         size_t size = std::min(listing.size() - at, 1 + random() % (random() % 2 ? 1024 : 200));
         // The byte before the block and the scratch bytes after it hold what the copy must
         // not take for data.
-        std::vector<unsigned char> in(1 + size + CompactGroup, '@');
-        in[0] = '\n';
+        std::vector<unsigned char> in(1 + size + CompactGroup, '\n');
         std::copy(listing.begin() + static_cast<std::ptrdiff_t>(at),
                   listing.begin() + static_cast<std::ptrdiff_t>(at + size), in.begin() + 1);
         std::vector<unsigned char> out(size + CompactGroup);
