@@ -11,12 +11,14 @@
 
 namespace {  // NOLINT(cert-dcl59-cpp): see CompactBlock.h
 
-struct Sse2 {
+// Groups of `Bytes` bytes in vectors of 16.
+template <size_t Bytes>
+struct Sse {
   using Vector = __m128i;
   static constexpr bool WideCompare = false;
   static constexpr bool FindsFirst = false;
   static constexpr size_t Width = 16;
-  static constexpr size_t GroupBytes = 32;  // Two vectors: four cost more than they save.
+  static constexpr size_t GroupBytes = Bytes;
   static constexpr size_t Vectors = GroupBytes / Width;
   static constexpr bool Packs = false;  // SSE2 has no byte shuffle.
   // Held in a register from then on: the compiler would make it anew in every loop.
@@ -31,7 +33,7 @@ struct Sse2 {
   static void Store(unsigned char* p, Vector v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
   }
-  // Whether Find finds any: a test of the two comparisons together costs as much, and the
+  // Whether Find finds any: a test of the comparisons together costs as much, and the
   // compiler keeps what Find found for the copy to use.
   static bool Has(const Vector* v, Vector needle) { return Find(v, needle) != 0; }
   static uint64_t Find(const Vector* v, Vector needle) {
@@ -43,6 +45,10 @@ struct Sse2 {
     return bits;
   }
 };
+
+// Two vectors a group: with three, packing the bytes of groups with many lines in 64-bit words
+// (without SSSE3) costs more than the larger groups save.
+using Sse2 = Sse<32>;
 
 #if defined(__SSSE3__)
 // The packing of eight bytes by a byte shuffle, for the builds with SSSE3 (AVX2's among them).

@@ -5,7 +5,8 @@
 #if defined(__x86_64__)
 namespace {
 
-struct Ssse3 : Sse2 {
+// Three vectors a group: two or four cost more.
+struct Ssse3 : Sse<48> {
   static constexpr bool Packs = true;
   static void Shuffle8(const unsigned char* p, const unsigned char* index, unsigned char* out) {
     ShuffleEight(p, index, out);
