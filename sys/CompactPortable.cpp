@@ -46,7 +46,7 @@ struct Portable {
     uint64_t bits = 0;
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
-      if ((Changed(x) & ~Low7) != 0) bits |= Gather(Zero(x)) << (8 * i);
+      if (MayBeZero(x)) bits |= Gather(Zero(x)) << (8 * i);
     }
     return bits;
   }
@@ -54,7 +54,7 @@ struct Portable {
   static uint64_t FindFirst(const Vector* v, Vector needle) {
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
-      if ((Changed(x) & ~Low7) != 0) {
+      if (MayBeZero(x)) {
         uint64_t bits = Gather(Zero(x));
         if (bits != 0) return bits << (8 * i);
       }
@@ -65,6 +65,8 @@ struct Portable {
  private:
   // The bits of `x` that change when Ones is subtracted from it.
   static uint64_t Changed(uint64_t x) { return (x - Ones) ^ x; }
+  // Whether `x` may have a zero byte, by the test of Has.
+  static bool MayBeZero(uint64_t x) { return (Changed(x) & ~Low7) != 0; }
   // The top bit of each byte of `x` that is zero.
   static uint64_t Zero(uint64_t x) { return ~(((x & Low7) + Low7) | x) & ~Low7; }
   // The top bits of the bytes of `x`, byte i's as bit i.
