@@ -27,6 +27,15 @@ constexpr unsigned char DeBruijnPlaces[64] = {
 inline unsigned FirstBit(uint64_t bits) {
   return DeBruijnPlaces[((bits & (0 - bits)) * 0x022fdd63cc95386d) >> 58];
 }
+#elif defined(__x86_64__)
+// The compiler widens the int of __builtin_ctzll again each time it adds it to a pointer;
+// tzcnt's result is 64 bits already (and where the processor lacks it, it runs as bsf, which
+// gives the same for a word that is not zero).
+inline size_t FirstBit(uint64_t bits) {
+  size_t place;
+  asm("tzcnt %1, %0" : "=r"(place) : "r"(bits));
+  return place;
+}
 #else
 inline unsigned FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
 #endif
@@ -114,8 +123,8 @@ struct Group {
   }
   bool Has(Needle needle) const { return Simd::Has(v, needle); }
   uint64_t Find(Needle needle) const { return Simd::Find(v, needle); }
-  // Find's bits, or some of them: those of the first match and any others; none where Find
-  // has none.
+  // The bit of the first match, as Find gives it, and maybe others above it that need not be
+  // Find's; none where Find has none. Only its lowest bit may be relied on.
   uint64_t FindFirst(Needle needle) const {
     if constexpr (Simd::FindsFirst) {
       return Simd::FindFirst(v, needle);
@@ -176,9 +185,11 @@ class Compactor {
     // again for each line, or even after each store of a group.
     const Needle mark = annotationMark_;
     const uintptr_t last = last_;
-    const unsigned char* const end = end_;
+    // Each turn drops the annotation line at `p`, then copies the kept lines after it, if any,
+    // up to the next line to drop.
+    if (!annotation) goto keptLine;
     for (;;) {
-      if (annotation) {
+      {
         uint64_t found = Group<Simd>(p).FindFirst(lineFeed_);
         // A line feed among the first bytes: a short line, after which more may be short.
         if ((found & ShortLine) != 0) {
@@ -202,12 +213,12 @@ class Compactor {
         }
         if (*++p == Annotation) continue;
       }
+    keptLine:
       p = CopyKept(p, out, mark, last);
-      if (p == end) {
+      if (p == nullptr) {
         line = {end_[-1] == LineFeed, false};
         return out;
       }
-      annotation = true;
     }
   }
 
@@ -271,8 +282,9 @@ class Compactor {
 
   // Copies to `out` the kept bytes from `p`, the first byte of a kept line or one inside it but
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
-  // line begins, or the block's end. `mark` and `last` are annotationMark_ and last_, as the
-  // caller holds them.
+  // line begins, or null where the kept text runs to the block's end (a line found is never
+  // null, so the caller's test costs nothing after one, where a test for the end would).
+  // `mark` and `last` are annotationMark_ and last_, as the caller holds them.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out, Needle mark,
                                 uintptr_t last) const {
     for (;; p += Bytes, out += Bytes) {
@@ -313,7 +325,7 @@ class Compactor {
       __attribute__((unused));  // Jumped to by the builds with Simd::WideCompare only.
       if (reinterpret_cast<uintptr_t>(p) >= last) {
         out += end_ - p;
-        return end_;
+        return nullptr;
       }
     }
   }

@@ -50,14 +50,14 @@ struct Portable {
     }
     return bits;
   }
-  // Find's bits of the first word that holds a match, the others left unsearched.
+  // The first word that holds a match, the others left unsearched, by the top bits of
+  // (x - Ones) & ~x: exact for a word's lowest zero byte, but a byte 0x01 above a zero byte
+  // (the borrow makes it 0xff) comes out set too, which only the first match's bit may be.
   static uint64_t FindFirst(const Vector* v, Vector needle) {
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
-      if (MayBeZero(x)) {
-        uint64_t bits = Gather(Zero(x));
-        if (bits != 0) return bits << (8 * i);
-      }
+      uint64_t first = (x - Ones) & ~x & ~Low7;
+      if (first != 0) return Gather(first) << (8 * i);
     }
     return 0;
   }
