@@ -156,7 +156,6 @@ class Compactor {
       : begin_(begin),
         end_(end),
         last_(reinterpret_cast<uintptr_t>(end) - Bytes),
-        lastByte_(reinterpret_cast<uintptr_t>(end) - 1),
         startsLine_(startsLine),
         annotationMark_(Simd::Repeat(Annotation)),
         lineFeed_(Simd::Repeat(LineFeed)) {}
@@ -206,7 +205,7 @@ class Compactor {
         } else {
           p += FirstBit(found);
         }
-        if (reinterpret_cast<uintptr_t>(p) >= lastByte_) {
+        if (p + 1 >= end_) {
           // The annotation line ends with the block's last byte, or goes on past the block.
           line = {p == end_ - 1, p != end_ - 1};
           return out;
@@ -439,7 +438,6 @@ class Compactor {
   const unsigned char* const begin_;
   const unsigned char* const end_;
   const uintptr_t last_;      // Groups from here on reach the block's end.
-  const uintptr_t lastByte_;  // The block's last byte.
   const bool startsLine_;     // The block begins a line.
   const Needle annotationMark_;
   const Needle lineFeed_;
