@@ -185,7 +185,8 @@ class Compactor {
     const Needle mark = annotationMark_;
     const uintptr_t last = last_;
     // Each turn drops the annotation line at `p`, then copies the kept lines after it, if any,
-    // up to the next line to drop.
+    // up to the next line to drop. Where `p` begins kept text, the first turn begins with the
+    // copy: a jump, where a flag tested at the top would cost a test for each line.
     if (!annotation) goto keptLine;
     for (;;) {
       {

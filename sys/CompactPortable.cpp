@@ -51,8 +51,8 @@ struct Portable {
     return bits;
   }
   // The first word that holds a match, the others left unsearched, by the top bits of
-  // (x - Ones) & ~x: exact for a word's lowest zero byte, but a byte 0x01 above a zero byte
-  // (the borrow makes it 0xff) comes out set too, which only the first match's bit may be.
+  // (x - Ones) & ~x: exact for the word's lowest zero byte; above it, a byte 0x01 that the
+  // borrow turns to 0xff comes out set too, which FindFirst allows.
   static uint64_t FindFirst(const Vector* v, Vector needle) {
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
