@@ -438,8 +438,8 @@ class Compactor {
 
   const unsigned char* const begin_;
   const unsigned char* const end_;
-  const uintptr_t last_;      // Groups from here on reach the block's end.
-  const bool startsLine_;     // The block begins a line.
+  const uintptr_t last_;   // Groups from here on reach the block's end.
+  const bool startsLine_;  // The block begins a line.
   const Needle annotationMark_;
   const Needle lineFeed_;
 };
