@@ -14,6 +14,7 @@ struct Avx2 {
   static constexpr size_t Width = 32;
   static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = true;
+  static constexpr bool GroupsDense = true;  // A dense listing costs less time by group.
   // Held in a register from then on: the compiler would make it anew in every loop.
   static Vector Repeat(unsigned char byte) {
     Vector v = _mm256_set1_epi8(static_cast<char>(byte));

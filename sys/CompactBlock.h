@@ -104,7 +104,8 @@ inline uint64_t InOrder(uint64_t word) {
 // Simd::FindsFirst, Simd::FindFirst stops at the first match; where Simd::WideCompare, comparing
 // the group one byte back (Simd::FindAfter) costs less than looking at the byte before each of
 // several "@" in turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices
-// (the others pack them in a 64-bit word).
+// (the others pack them in a 64-bit word); where Simd::GroupsDense, a dense block goes group by
+// group (see Compactor).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -143,8 +144,11 @@ struct Group {
 // annotation line is searched for its line feed. That costs some instructions for each line
 // dropped, which is little where lines are long. Where they are short, a group may hold three
 // lines to drop or more: from there on, the rest of the block goes group by group (see
-// CopyByGroup), at a cost for each group that does not grow with the number of its lines. A group
-// may run past `end`, into the scratch bytes, which hold no "@".
+// CopyByGroup), at a cost for each group that does not grow with the number of its lines. Where
+// Simd::GroupsDense, a block that the caller says comes after one that dropped many of its
+// bytes goes group by group from its start: where lines to drop come every line or two, the
+// search for each line waits on the one before, and the groups do not. A group may run past
+// `end`, into the scratch bytes, which hold no "@".
 template <class Simd>
 class Compactor {
   using Needle = typename Group<Simd>::Needle;
@@ -159,6 +163,12 @@ class Compactor {
         startsLine_(startsLine),
         annotationMark_(Simd::Repeat(Annotation)),
         lineFeed_(Simd::Repeat(LineFeed)) {}
+
+  // The whole block group by group, apart from the copy's loops.
+  [[gnu::noinline]] static unsigned char* CopyDense(Line& line, const unsigned char* begin,
+                                                    const unsigned char* end, unsigned char* out) {
+    return Compactor(begin, end, line.start).CopyByGroup(line, begin, line.annotation, out);
+  }
 
   unsigned char* Copy(Line& line, unsigned char* out) const {
     const unsigned char* p = begin_;
@@ -334,68 +344,46 @@ class Compactor {
   // annotation line.
   unsigned char* CopyByGroup(Line& line, const unsigned char* p, bool inside,
                              unsigned char* out) const {
-    for (; !Last(p); p += Bytes) Step(p, All, Bytes, inside, out);
-    if (p != end_) {
-      size_t count = static_cast<size_t>(end_ - p);
-      Step(p, Valid(p), count, inside, out);
-    }
+    // The line feeds of the group before, as far as Step looks at them.
+    uint64_t endsBefore = StartsLine(p) ? uint64_t{1} << (Bytes - 1) : 0;
+    for (; !Last(p); p += Bytes) Step(p, All, inside, endsBefore, out);
+    if (p != end_) Step(p, Valid(p), inside, endsBefore, out);
     line = {end_[-1] == LineFeed, inside};
     return out;
   }
 
-  // Copies the kept bytes of the `count` bytes at `p` (the bits of `valid`) to `out`;
-  // `inside` tells whether the group begins inside an annotation line, and is set to whether
-  // it ends inside one.
-  [[gnu::always_inline]] void Step(const unsigned char* p, uint64_t valid, size_t count,
-                                   bool& inside, unsigned char*& out) const {
+  // Copies the kept bytes of the group at `p` that lie in the block (the bits of `valid`) to
+  // `out`. `inside` tells whether the group begins inside an annotation line, and the top bit of
+  // `endsBefore` whether it begins a line; both are then set for the group after.
+  [[gnu::always_inline]] void Step(const unsigned char* p, uint64_t valid, bool& inside,
+                                   uint64_t& endsBefore, unsigned char*& out) const {
     Group<Simd> group(p);
-    if (!inside) {
-      group.StoreTo(out);
-      uint64_t starts = 0;
-      uint64_t ends = 0;
-      if (group.Has(annotationMark_)) {
-        uint64_t marks = group.Find(annotationMark_) & valid;
-        ends = group.Find(lineFeed_) & valid;
-        starts = marks & ends << 1;
-        if ((marks & 1) != 0) starts |= StartsLine(p) ? 1 : 0;
-      }
-      if (starts == 0) {
-        out += count;
-      } else if ((starts & (starts - 1)) == 0) {
-        // One line to drop: the bytes before it are in place already.
-        out += FirstBit(starts);
-        CopyAfter(p, ends & (0 - starts), count, inside, out);
-      } else {
-        CopyBytes(p, Keep(ends, starts, valid, inside), out);
-      }
+    uint64_t ends = group.Find(lineFeed_) & valid;
+    uint64_t after = ends << 1 | endsBefore >> (Bytes - 1);  // The bytes after a line feed.
+    uint64_t starts = (group.Find(annotationMark_) & valid & after) | (inside ? 1 : 0);
+    endsBefore = ends;
+    CopyRuns(p, Keep(ends, starts, valid, inside), out);
+  }
+
+  // Copies the bytes of the group at `p` that `keep` marks: run by run where they are few, each
+  // run by one store of a group; else eight bytes at a time, at a cost that does not grow with
+  // the number of runs.
+  static void CopyRuns(const unsigned char* p, uint64_t keep, unsigned char*& out) {
+    if (Many(keep & ~(keep << 1))) {
+      CopyBytes(p, keep, out);
       return;
     }
-    uint64_t ends = group.Find(lineFeed_) & valid;
-    if (ends == 0) return;
-    uint64_t starts = group.Find(annotationMark_) & ends << 1 & valid;
-    if (starts == 0) {
-      // The annotation line ends here, and the rest is kept.
-      CopyAfter(p, ends, count, inside, out);
-    } else {
-      CopyBytes(p, Keep(ends, starts | 1, valid, inside), out);
+    // Adding its lowest bit to a run of ones clears it.
+    for (; keep != 0; keep &= keep + (keep & (0 - keep))) {
+      size_t from = FirstBit(keep);
+      Group<Simd>(p + from).StoreTo(out);
+      out += FirstBit(~(keep >> from));
     }
   }
 
   // Whether the byte at `p` begins a line.
   bool StartsLine(const unsigned char* p) const {
     return p == begin_ ? startsLine_ : p[-1] == LineFeed;
-  }
-
-  // Copies the bytes of the group at `p` after the first of `ends` (line feeds from where a line
-  // is dropped on), up to the `count`th, to `out`; with no line feed there, the line runs on,
-  // and `inside` tells which.
-  static void CopyAfter(const unsigned char* p, uint64_t ends, size_t count, bool& inside,
-                        unsigned char*& out) {
-    inside = ends == 0;
-    // Without a line feed, what follows it begins at `count` and is empty.
-    size_t after = FirstBit(ends | uint64_t{1} << (count - 1)) + 1;
-    Group<Simd>(p + after).StoreTo(out);
-    out += count - after;
   }
 
   // The bytes to keep of the `valid` ones, where `ends` are the line feeds and `starts` mark
@@ -447,6 +435,7 @@ class Compactor {
 template <class Simd>
 unsigned char* CompactBlock(Line& line, const unsigned char* p, const unsigned char* end,
                             unsigned char* out) {
+  if (Simd::GroupsDense && line.dense) return Compactor<Simd>::CopyDense(line, p, end, out);
   return Compactor<Simd>(p, end, line.start).Copy(line, out);
 }
 

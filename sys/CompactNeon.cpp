@@ -15,6 +15,7 @@ struct Neon {
   static constexpr size_t Width = 64;
   static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = true;
+  static constexpr bool GroupsDense = false;  // By group a dense listing costs more.
   // Held in a register from then on: the compiler would make it anew in every loop.
   static uint8x16_t Repeat(unsigned char byte) {
     uint8x16_t v = vdupq_n_u8(byte);

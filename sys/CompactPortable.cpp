@@ -14,6 +14,7 @@ struct Portable {
   static constexpr size_t GroupBytes = 32;  // Eight words would not stay in registers.
   static constexpr size_t Vectors = GroupBytes / Width;
   static constexpr bool Packs = false;
+  static constexpr bool GroupsDense = false;  // By group a dense listing costs more.
   static constexpr uint64_t Ones = 0x0101010101010101;
   static constexpr uint64_t Low7 = 0x7f7f7f7f7f7f7f7f;
 

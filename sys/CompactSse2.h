@@ -20,7 +20,8 @@ struct Sse {
   static constexpr size_t Width = 16;
   static constexpr size_t GroupBytes = Bytes;
   static constexpr size_t Vectors = GroupBytes / Width;
-  static constexpr bool Packs = false;  // SSE2 has no byte shuffle.
+  static constexpr bool Packs = false;        // SSE2 has no byte shuffle.
+  static constexpr bool GroupsDense = false;  // By group a dense listing costs more.
   // Held in a register from then on: the compiler would make it anew in every loop.
   static Vector Repeat(unsigned char byte) {
     Vector v = _mm_set1_epi8(static_cast<char>(byte));

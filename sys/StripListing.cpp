@@ -26,7 +26,11 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
       continue;
     }
     unsigned char* tail = SourceFile.Tail();
-    SourceFile.Commit(static_cast<size_t>(compact(line, p, p + count, tail) - tail));
+    size_t kept = static_cast<size_t>(compact(line, p, p + count, tail) - tail);
+    // A block that kept less than 9/16 of its bytes dropped many lines, or long ones; the next
+    // is likely to be alike.
+    line.dense = kept * 16 < static_cast<size_t>(count) * 9;
+    SourceFile.Commit(kept);
     if (!SourceFile.Done()) return Ending::WriteFailed;
   }
 }

@@ -70,6 +70,7 @@ TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
       std::string block(in.begin() + 1, in.begin() + 1 + static_cast<std::ptrdiff_t>(size));
       Line expectedLine = states[random() % 3];
       Line line = expectedLine;
+      line.dense = random() % 2 == 0;  // Group by group or line by line: the same bytes.
       std::string expected = Reference(expectedLine, block);
       std::vector<unsigned char> out(size + CompactGroup);
       unsigned char* end = build.compact(line, in.data() + 1, in.data() + 1 + size, out.data());
@@ -101,7 +102,7 @@ std::string Lines(std::mt19937& random, size_t count, size_t length, unsigned ev
 
 // Listings of several shapes, and of all of them in turn, copied block by block with blocks of
 // any size: kept and dropped lines run across groups and blocks, and the copy changes its way
-// of working within a block.
+// of working within a block, and from one block to the next as the caller's hint says.
 TEST(Compact, EveryBuildCopiesListingsOfEveryShapeBlockByBlock) {
   std::mt19937 random(2026);
   std::vector<std::pair<const char*, std::string>> listings = {
@@ -133,6 +134,7 @@ TEST(Compact, EveryBuildCopiesListingsOfEveryShapeBlockByBlock) {
         std::copy(listing.begin() + static_cast<std::ptrdiff_t>(at),
                   listing.begin() + static_cast<std::ptrdiff_t>(at + size), in.begin() + 1);
         std::vector<unsigned char> out(size + CompactGroup);
+        line.dense = random() % 3 == 0;
         unsigned char* end = build.compact(line, in.data() + 1, in.data() + 1 + size, out.data());
         copied.append(out.data(), end);
         at += size;
