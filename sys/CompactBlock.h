@@ -348,7 +348,9 @@ class Compactor {
     uint64_t endsBefore = StartsLine(p) ? uint64_t{1} << (Bytes - 1) : 0;
     for (; !Last(p); p += Bytes) Step(p, All, inside, endsBefore, out);
     if (p != end_) Step(p, Valid(p), inside, endsBefore, out);
-    line = {end_[-1] == LineFeed, inside};
+    // Not a new Line, which would clear the caller's hint only for the caller to set it again.
+    line.start = end_[-1] == LineFeed;
+    line.annotation = inside;
     return out;
   }
 

@@ -29,7 +29,7 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
     size_t kept = static_cast<size_t>(compact(line, p, p + count, tail) - tail);
     // A block that kept less than 9/16 of its bytes dropped many lines, or long ones; the next
     // is likely to be alike.
-    line.dense = kept * 16 < static_cast<size_t>(count) * 9;
+    line.dense = kept < static_cast<size_t>(count) * 9 / 16;
     SourceFile.Commit(kept);
     if (!SourceFile.Done()) return Ending::WriteFailed;
   }
