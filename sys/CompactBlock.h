@@ -101,7 +101,10 @@ inline uint64_t InOrder(uint64_t word) {
 // Simd: Simd::Vector holds Simd::Width bytes, and for a group's vectors Simd::Find gives one bit
 // a byte, set where the byte equals a needle's (a byte repeated by Simd::Repeat), and Simd::Has
 // whether Find would find any (or may, where it costs less to be sure of "no" only). Where
-// Simd::FindsFirst, Simd::FindFirst stops at the first match; where Simd::WideCompare, comparing
+// Simd::FindsFirst, the group's vectors are words worked out one by one: Simd::FindFirst loads
+// and searches them up to the first match only, and Simd::FirstAfter gives the place of the
+// first "@" that follows a line feed, looking at the byte before each "@" of the words that hold
+// one; where Simd::WideCompare, comparing
 // the group one byte back (Simd::FindAfter) costs less than looking at the byte before each of
 // several "@" in turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices
 // (the others pack them in a 64-bit word); where Simd::GroupsDense, a dense block goes group by
@@ -124,13 +127,13 @@ struct Group {
   }
   bool Has(Needle needle) const { return Simd::Has(v, needle); }
   uint64_t Find(Needle needle) const { return Simd::Find(v, needle); }
-  // The bit of the first match, as Find gives it, and maybe others above it that need not be
-  // Find's; none where Find has none. Only its lowest bit may be relied on.
-  uint64_t FindFirst(Needle needle) const {
+  // The bit of the first match in the group at `p`, as Find gives it, and maybe others above it
+  // that need not be Find's; none where Find has none. Only its lowest bit may be relied on.
+  static uint64_t FindFirst(const unsigned char* p, Needle needle) {
     if constexpr (Simd::FindsFirst) {
-      return Simd::FindFirst(v, needle);
+      return Simd::FindFirst(p, needle);
     } else {
-      return Find(needle);
+      return Group(p).Find(needle);
     }
   }
   // The same for the bytes that equal `needle`'s where those of `other` equal `before`'s.
@@ -200,7 +203,7 @@ class Compactor {
     if (!annotation) goto keptLine;
     for (;;) {
       {
-        uint64_t found = Group<Simd>(p).FindFirst(lineFeed_);
+        uint64_t found = Group<Simd>::FindFirst(p, lineFeed_);
         // A line feed among the first bytes: a short line, after which more may be short.
         if ((found & ShortLine) != 0) {
           return AfterLine(line, begin_, end_, p + FirstBit(found) + 1, true, out);
@@ -283,8 +286,7 @@ class Compactor {
   // bytes past it.
   const unsigned char* LineFeedAfter(const unsigned char* p) const {
     for (;; p += Bytes) {
-      Group<Simd> group(p);
-      uint64_t found = group.FindFirst(lineFeed_);
+      uint64_t found = Group<Simd>::FindFirst(p, lineFeed_);
       if (found != 0) return p + FirstBit(found);
       if (Last(p)) return end_;
     }
@@ -318,6 +320,12 @@ class Compactor {
           }
           out += i;
           return p + i;
+        } else if constexpr (Simd::FindsFirst) {
+          size_t i = Simd::FirstAfter(group.v, mark, p, LineFeed);
+          if (i != Bytes) {
+            out += i;
+            return p + i;
+          }
         } else {
           // Each "@" in turn, with the byte before it.
           for (uint64_t marks = group.Find(mark); marks != 0; marks &= marks - 1) {

@@ -51,16 +51,37 @@ struct Portable {
     }
     return bits;
   }
-  // The first word that holds a match, the others left unsearched, by the top bits of
-  // (x - Ones) & ~x: exact for the word's lowest zero byte; above it, a byte 0x01 that the
-  // borrow turns to 0xff comes out set too, which FindFirst allows.
-  static uint64_t FindFirst(const Vector* v, Vector needle) {
+  // The first word at `p` that holds a match, the others neither loaded nor searched: a word
+  // that passes the test of Has, then the top bits of (x - Ones) & ~x, which is also
+  // (x - Ones) & ((x - Ones) ^ x): exact for the word's lowest zero byte (above it, a byte 0x01
+  // that the borrow turns to 0xff comes out set too). The bit of that byte alone.
+  static uint64_t FindFirst(const unsigned char* p, Vector needle) {
     for (size_t i = 0; i < Vectors; ++i) {
-      uint64_t x = v[i] ^ needle;
-      uint64_t first = (x - Ones) & ~x & ~Low7;
-      if (first != 0) return Gather(first) << (8 * i);
+      uint64_t x = Load(p + 8 * i) ^ needle;
+      uint64_t less = x - Ones;
+      uint64_t changed = less ^ x;
+      if ((changed & ~Low7) == 0) continue;
+      uint64_t first = less & changed & ~Low7;
+      if (first != 0) return uint64_t{1} << (8 * i + FirstBit(first) / 8);
     }
     return 0;
+  }
+  // The offset of the first byte of the group `v` at `p` that equals `needle`'s and comes after
+  // the byte `before`, or GroupBytes where none does: in each word that passes the test of Has,
+  // each match in turn, found from the exact mask of its word alone.
+  static size_t FirstAfter(const Vector* v, Vector needle, const unsigned char* p,
+                           unsigned char before) {
+#pragma GCC unroll 8
+    for (size_t i = 0; i < Vectors; ++i) {
+      uint64_t x = v[i] ^ needle;
+      if (!MayBeZero(x)) continue;
+      for (uint64_t zero = Zero(x); zero != 0; zero &= zero - 1) {
+        size_t at = 8 * i + FirstBit(zero) / 8;
+        // For at = 0 that byte is in the group before (see CopyKept).
+        if (*(p + at - 1) == before) return at;
+      }
+    }
+    return GroupBytes;
   }
 
  private:
