@@ -9,7 +9,7 @@
 struct Line {
   bool start;          // The next byte begins a line.
   bool annotation;     // The line being read is an annotation line.
-  bool dense = false;  // The caller's hint: the last block dropped many of its bytes.
+  bool dense = false;  // The caller's hint that the last block dropped many of its bytes.
 };
 
 // The copy looks at whole groups of this many bytes: it reads up to that many bytes past the

@@ -104,11 +104,10 @@ inline uint64_t InOrder(uint64_t word) {
 // Simd::FindsFirst, the group's vectors are words worked out one by one: Simd::FindFirst loads
 // and searches them up to the first match only, and Simd::FirstAfter gives the place of the
 // first "@" that follows a line feed, looking at the byte before each "@" of the words that hold
-// one; where Simd::WideCompare, comparing
-// the group one byte back (Simd::FindAfter) costs less than looking at the byte before each of
-// several "@" in turn; where Simd::Packs, Simd::Shuffle8 packs eight bytes by a table's indices
-// (the others pack them in a 64-bit word); where Simd::GroupsDense, a dense block goes group by
-// group (see Compactor).
+// one. Where Simd::WideCompare, comparing the group one byte back (Simd::FindAfter) costs less
+// than looking at the byte before each of several "@" in turn; where Simd::Packs,
+// Simd::Shuffle8 packs eight bytes by a table's indices (the others pack them in a 64-bit
+// word); where Simd::GroupsDense, a dense block goes group by group (see Compactor).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -375,9 +374,9 @@ class Compactor {
     CopyRuns(p, Keep(ends, starts, valid, inside), out);
   }
 
-  // Copies the bytes of the group at `p` that `keep` marks: run by run where they are few, each
-  // run by one store of a group; else eight bytes at a time, at a cost that does not grow with
-  // the number of runs.
+  // Copies the bytes of the group at `p` that `keep` marks: run by run where there are two runs
+  // at most, each by one store of a group; else eight bytes at a time, at a cost that does not
+  // grow with the number of runs.
   static void CopyRuns(const unsigned char* p, uint64_t keep, unsigned char*& out) {
     if (Many(keep & ~(keep << 1))) {
       CopyBytes(p, keep, out);

@@ -71,6 +71,7 @@ struct Portable {
   // each match in turn, found from the exact mask of its word alone.
   static size_t FirstAfter(const Vector* v, Vector needle, const unsigned char* p,
                            unsigned char before) {
+    // Unrolled, or the compiler would keep the words in memory to loop over them.
 #pragma GCC unroll 8
     for (size_t i = 0; i < Vectors; ++i) {
       uint64_t x = v[i] ^ needle;
