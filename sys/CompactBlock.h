@@ -16,7 +16,7 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 constexpr unsigned char Annotation = '@';
 constexpr unsigned char LineFeed = '\n';
 
-// The position of the lowest bit set in `bits` (not zero).
+// The position of the lowest bit set in `bits` (not zero; where FirstBitOfNone, 64 for zero).
 #if defined(__riscv) && !defined(__riscv_zbb)
 // Without the bit-manipulation extension the compiler calls a library function for it: the
 // lowest bit alone, times a de Bruijn sequence, has a different top six bits for each position.
@@ -27,17 +27,30 @@ constexpr unsigned char DeBruijnPlaces[64] = {
 inline unsigned FirstBit(uint64_t bits) {
   return DeBruijnPlaces[((bits & (0 - bits)) * 0x022fdd63cc95386d) >> 58];
 }
+constexpr bool FirstBitOfNone = false;
 #elif defined(__x86_64__)
 // The compiler widens the int of __builtin_ctzll again each time it adds it to a pointer;
-// tzcnt's result is 64 bits already (and where the processor lacks it, it runs as bsf, which
-// gives the same for a word that is not zero).
+// tzcnt's result is 64 bits already, and 64 for zero (where the processor lacks it, it runs as
+// bsf, which gives the same for a word that is not zero: the builds for those processors have no
+// 64-byte groups).
 inline size_t FirstBit(uint64_t bits) {
   size_t place;
   asm("tzcnt %1, %0" : "=r"(place) : "r"(bits));
   return place;
 }
+constexpr bool FirstBitOfNone = true;
+#elif defined(__aarch64__)
+// What the compiler makes of __builtin_ctzll, but 64 for zero, which the builtin leaves
+// undefined.
+inline size_t FirstBit(uint64_t bits) {
+  size_t place;
+  asm("rbit %0, %1\n\tclz %0, %0" : "=r"(place) : "r"(bits));
+  return place;
+}
+constexpr bool FirstBitOfNone = true;
 #else
 inline unsigned FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+constexpr bool FirstBitOfNone = false;
 #endif
 
 // For each mask of the bytes to keep of 8, where they are and how many: the shuffle that packs
@@ -382,7 +395,9 @@ class Compactor {
       CopyBytes(p, keep, out);
       return;
     }
-    // Adding its lowest bit to a run of ones clears it.
+    // Adding its lowest bit to a run of ones clears it. A run's length is where the bits from
+    // its start on are first zero: none are for a whole group of 64 kept.
+    static_assert(Bytes < 64 || FirstBitOfNone, "a run of 64 bytes has a length");
     for (; keep != 0; keep &= keep + (keep & (0 - keep))) {
       size_t from = FirstBit(keep);
       Group<Simd>(p + from).StoreTo(out);
