@@ -362,11 +362,26 @@ class Compactor {
 
   // The rest of the block from `p`, a group at a time; `inside` tells whether `p` is inside an
   // annotation line.
-  unsigned char* CopyByGroup(Line& line, const unsigned char* p, bool inside,
-                             unsigned char* out) const {
+  [[gnu::always_inline]] unsigned char* CopyByGroup(Line& line, const unsigned char* p, bool inside,
+                                                    unsigned char* out) const {
     // The line feeds of the group before, as far as Step looks at them.
     uint64_t endsBefore = StartsLine(p) ? uint64_t{1} << (Bytes - 1) : 0;
-    for (; !Last(p); p += Bytes) Step(p, All, inside, endsBefore, out);
+    while (!Last(p)) {
+      bool none = Step(p, All, inside, endsBefore, out);
+      p += Bytes;
+      if (none) {
+        // Inside a long line to drop: the rest of it is searched for its line feed alone, as the
+        // line copy searches it.
+        p = LineFeedAfter(p) + 1;
+        if (p >= end_) {
+          line.start = p == end_;
+          line.annotation = p != end_;
+          return out;
+        }
+        inside = false;
+        endsBefore = uint64_t{1} << (Bytes - 1);
+      }
+    }
     if (p != end_) Step(p, Valid(p), inside, endsBefore, out);
     // Not a new Line, which would clear the caller's hint only for the caller to set it again.
     line.start = end_[-1] == LineFeed;
@@ -376,22 +391,27 @@ class Compactor {
 
   // Copies the kept bytes of the group at `p` that lie in the block (the bits of `valid`) to
   // `out`. `inside` tells whether the group begins inside an annotation line, and the top bit of
-  // `endsBefore` whether it begins a line; both are then set for the group after.
-  [[gnu::always_inline]] void Step(const unsigned char* p, uint64_t valid, bool& inside,
+  // `endsBefore` whether it begins a line; both are then set for the group after. Returns
+  // whether the group lies inside a line to drop that runs on past it.
+  [[gnu::always_inline]] bool Step(const unsigned char* p, uint64_t valid, bool& inside,
                                    uint64_t& endsBefore, unsigned char*& out) const {
     Group<Simd> group(p);
     uint64_t ends = group.Find(lineFeed_) & valid;
     uint64_t after = ends << 1 | endsBefore >> (Bytes - 1);  // The bytes after a line feed.
     uint64_t starts = (group.Find(annotationMark_) & valid & after) | (inside ? 1 : 0);
     endsBefore = ends;
-    CopyRuns(p, Keep(ends, starts, valid, inside), out);
+    uint64_t keep = Keep(ends, starts, valid, inside);
+    CopyRuns(p, keep, starts, out);
+    return (keep | ends) == 0;
   }
 
-  // Copies the bytes of the group at `p` that `keep` marks: run by run where there are two runs
-  // at most, each by one store of a group; else eight bytes at a time, at a cost that does not
-  // grow with the number of runs.
-  static void CopyRuns(const unsigned char* p, uint64_t keep, unsigned char*& out) {
-    if (Many(keep & ~(keep << 1))) {
+  // Copies the bytes of the group at `p` that `keep` marks, where `starts` marks the lines to
+  // drop that begin in it: run by run where they are two at most (three runs), each run by one
+  // store of a group; else eight bytes at a time, at a cost that does not grow with the number
+  // of runs.
+  static void CopyRuns(const unsigned char* p, uint64_t keep, uint64_t starts,
+                       unsigned char*& out) {
+    if (Many(starts)) {
       CopyBytes(p, keep, out);
       return;
     }
