@@ -406,9 +406,9 @@ class Compactor {
   }
 
   // Copies the bytes of the group at `p` that `keep` marks, where `starts` marks the lines to
-  // drop that begin in it: run by run where they are two at most (three runs), each run by one
-  // store of a group; else eight bytes at a time, at a cost that does not grow with the number
-  // of runs.
+  // drop in it (as Keep takes them): run by run where they are two at most (three runs), each
+  // run by one store of a group; else eight bytes at a time, at a cost that does not grow with
+  // the number of runs.
   static void CopyRuns(const unsigned char* p, uint64_t keep, uint64_t starts,
                        unsigned char*& out) {
     if (Many(starts)) {
