@@ -28,23 +28,18 @@ inline unsigned FirstBit(uint64_t bits) {
   return DeBruijnPlaces[((bits & (0 - bits)) * 0x022fdd63cc95386d) >> 58];
 }
 constexpr bool FirstBitOfNone = false;
-#elif defined(__x86_64__)
-// The compiler widens the int of __builtin_ctzll again each time it adds it to a pointer;
-// tzcnt's result is 64 bits already, and 64 for zero (where the processor lacks it, it runs as
-// bsf, which gives the same for a word that is not zero: the builds for those processors have no
-// 64-byte groups).
+#elif defined(__x86_64__) || defined(__aarch64__)
+// What the compiler makes of __builtin_ctzll, but 64 bits wide and 64 for zero, which the
+// builtin leaves undefined (and on x86-64 the compiler widens its int again each time it adds it
+// to a pointer). Where an x86-64 processor lacks tzcnt, it runs as bsf, which gives the same for
+// a word that is not zero: the builds for those processors have no 64-byte groups.
 inline size_t FirstBit(uint64_t bits) {
   size_t place;
+#if defined(__x86_64__)
   asm("tzcnt %1, %0" : "=r"(place) : "r"(bits));
-  return place;
-}
-constexpr bool FirstBitOfNone = true;
-#elif defined(__aarch64__)
-// What the compiler makes of __builtin_ctzll, but 64 for zero, which the builtin leaves
-// undefined.
-inline size_t FirstBit(uint64_t bits) {
-  size_t place;
+#else
   asm("rbit %0, %1\n\tclz %0, %0" : "=r"(place) : "r"(bits));
+#endif
   return place;
 }
 constexpr bool FirstBitOfNone = true;
