@@ -15,10 +15,11 @@ struct Avx2 {
   static constexpr size_t GroupBytes = 64;
   static constexpr bool Packs = true;
   static constexpr bool GroupsDense = true;  // A dense listing costs less time by group.
-  // Held in a register from then on: the compiler would make it anew in every loop.
-  static Vector Repeat(unsigned char byte) {
-    Vector v = _mm256_set1_epi8(static_cast<char>(byte));
-    asm("" : "+x"(v));
+  // Held in a register from then on: the compiler would make it anew in every loop. One
+  // instruction, from the byte in memory, where the compiler makes it in three.
+  static Vector Repeat(const unsigned char& byte) {
+    Vector v;
+    asm("vpbroadcastb %1, %0" : "=x"(v) : "m"(byte));
     return v;
   }
   static Vector Load(const unsigned char* p) {
@@ -27,12 +28,13 @@ struct Avx2 {
   static void Store(unsigned char* p, Vector v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   }
-  static bool Has(const Vector* v, Vector needle) {
-    Vector any = _mm256_or_si256(_mm256_cmpeq_epi8(v[0], needle), _mm256_cmpeq_epi8(v[1], needle));
-    return _mm256_testz_si256(any, any) == 0;
-  }
   static Vector After(Vector v, Vector needle, Vector w, Vector before) {
     return _mm256_and_si256(_mm256_cmpeq_epi8(v, needle), _mm256_cmpeq_epi8(w, before));
+  }
+  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
+    Vector any =
+        _mm256_or_si256(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before));
+    return _mm256_testz_si256(any, any) == 0;
   }
   static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
     uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[0], needle, w[0], before)));

@@ -112,10 +112,12 @@ inline uint64_t InOrder(uint64_t word) {
 // Simd::FindsFirst, the group's vectors are words worked out one by one: Simd::FindFirst loads
 // and searches them up to the first match only, and Simd::FirstAfter gives the place of the
 // first "@" that follows a line feed, looking at the byte before each "@" of the words that hold
-// one. Where Simd::WideCompare, comparing the group one byte back (Simd::FindAfter) costs less
-// than looking at the byte before each of several "@" in turn; where Simd::Packs,
-// Simd::Shuffle8 packs eight bytes by a table's indices (the others pack them in a 64-bit
-// word); where Simd::GroupsDense, a dense block goes group by group (see Compactor).
+// one. Where Simd::WideCompare, Simd::HasAfter and Simd::FindAfter, in place of Simd::Has, test
+// and find the bytes that equal a needle's where those of another group (the one a byte back)
+// equal a second needle's, which costs a few instructions a group, and less time than a branch
+// on each "@" where many lie inside lines; where Simd::Packs, Simd::Shuffle8 packs eight bytes
+// by a table's indices (the others pack them in a 64-bit word); where Simd::GroupsDense, a
+// dense block goes group by group (see Compactor).
 template <class Simd>
 struct Group {
   using Vector = typename Simd::Vector;
@@ -146,6 +148,9 @@ struct Group {
   // The same for the bytes that equal `needle`'s where those of `other` equal `before`'s.
   uint64_t FindAfter(Needle needle, const Group& other, Needle before) const {
     return Simd::FindAfter(v, needle, other.v, before);
+  }
+  bool HasAfter(Needle needle, const Group& other, Needle before) const {
+    return Simd::HasAfter(v, needle, other.v, before);
   }
 };
 
@@ -203,6 +208,7 @@ class Compactor {
     // Where the compactor is kept in memory (the NEON build's), the compiler would load these
     // again for each line, or even after each store of a group.
     const Needle mark = annotationMark_;
+    const Needle lineFeed = lineFeed_;
     const uintptr_t last = last_;
     // Each turn drops the annotation line at `p`, then copies the kept lines after it, if any,
     // up to the next line to drop. Where `p` begins kept text, the first turn begins with the
@@ -210,7 +216,7 @@ class Compactor {
     if (!annotation) goto keptLine;
     for (;;) {
       {
-        uint64_t found = Group<Simd>::FindFirst(p, lineFeed_);
+        uint64_t found = Group<Simd>::FindFirst(p, lineFeed);
         // A line feed among the first bytes: a short line, after which more may be short.
         if ((found & ShortLine) != 0) {
           return AfterLine(line, begin_, end_, p + FirstBit(found) + 1, true, out);
@@ -234,7 +240,7 @@ class Compactor {
         if (*++p == Annotation) continue;
       }
     keptLine:
-      p = CopyKept(p, out, mark, last);
+      p = CopyKept(p, out, mark, lineFeed, last);
       if (p == nullptr) {
         line = {end_[-1] == LineFeed, false};
         return out;
@@ -303,31 +309,26 @@ class Compactor {
   // not an "@" at the block's start, up to the next line that begins with "@". Returns where that
   // line begins, or null where the kept text runs to the block's end (a line found is never
   // null, so the caller's test costs nothing after one, where a test for the end would).
-  // `mark` and `last` are annotationMark_ and last_, as the caller holds them.
+  // `mark`, `lineFeed` and `last` are annotationMark_, lineFeed_ and last_, as the caller holds
+  // them.
   const unsigned char* CopyKept(const unsigned char* p, unsigned char*& out, Needle mark,
-                                uintptr_t last) const {
+                                Needle lineFeed, uintptr_t last) const {
     for (;; p += Bytes, out += Bytes) {
       Group<Simd> group(p);
       group.StoreTo(out);
-      if (group.Has(mark)) {
-        if constexpr (Simd::WideCompare) {
-          // One "@" begins a line where the byte before it is a line feed; of several, those do
-          // that come after a line feed in the group one byte back. At the block's start that
-          // byte lies before the block, but the byte there is no "@" (see Copy). (The jumps to
-          // the end of the loop's body cost less here than any way of writing it without them.)
-          uint64_t marks = group.Find(mark);
-          size_t i;
-          if ((marks & (marks - 1)) == 0) {
-            i = FirstBit(marks);
-            if (*(p + i - 1) != LineFeed) goto kept;
-          } else {
-            uint64_t starts = group.FindAfter(mark, Group<Simd>(p - 1), lineFeed_);
-            if (starts == 0) goto kept;
-            i = FirstBit(starts);
-          }
+      if constexpr (Simd::WideCompare) {
+        // A line begins with "@" where an "@" comes after a line feed: the group compared with
+        // "@", and the group one byte back with a line feed, tell it for the whole group at
+        // once, so that an "@" inside a kept line costs no branch. At the block's start that
+        // byte lies before the block, but the byte there is no "@" (see Copy).
+        Group<Simd> before(p - 1);
+        if (group.HasAfter(mark, before, lineFeed)) {
+          size_t i = FirstBit(group.FindAfter(mark, before, lineFeed));
           out += i;
           return p + i;
-        } else if constexpr (Simd::FindsFirst) {
+        }
+      } else if (group.Has(mark)) {
+        if constexpr (Simd::FindsFirst) {
           size_t i = Simd::FirstAfter(group.v, mark, p, LineFeed);
           if (i != Bytes) {
             out += i;
@@ -346,8 +347,6 @@ class Compactor {
           }
         }
       }
-    kept:
-      __attribute__((unused));  // Jumped to by the builds with Simd::WideCompare only.
       if (reinterpret_cast<uintptr_t>(p) >= last) {
         out += end_ - p;
         return nullptr;
