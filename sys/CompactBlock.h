@@ -319,8 +319,9 @@ class Compactor {
       if constexpr (Simd::WideCompare) {
         // A line begins with "@" where an "@" comes after a line feed: the group compared with
         // "@", and the group one byte back with a line feed, tell it for the whole group at
-        // once, so that an "@" inside a kept line costs no branch. At the block's start that
-        // byte lies before the block, but the byte there is no "@" (see Copy).
+        // once, so that an "@" inside a kept line costs no branch. At the block's start the
+        // group one byte back begins before the block, but the block's first byte is then no
+        // "@" (see Copy).
         Group<Simd> before(p - 1);
         if (group.HasAfter(mark, before, lineFeed)) {
           size_t i = FirstBit(group.FindAfter(mark, before, lineFeed));
