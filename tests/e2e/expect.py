@@ -30,8 +30,15 @@ def write_message(name):
 
 
 def drop_annotations(listing):
-    """What the source must be: every line of the listing that does not begin with "@"."""
-    return b"".join(line for line in listing.splitlines(keepends=True) if not line.startswith(b"@"))
+    """What the source must be: every line of the listing that does not begin with "@". A line
+    ends at a line feed alone: a carriage return, a form feed or any other byte that Python's
+    splitlines takes for a line end is data."""
+    lines = listing.split(b"\n")
+    # The piece after the last line feed is the last line without one, or empty.
+    kept = [line + b"\n" for line in lines[:-1] if not line.startswith(b"@")]
+    if not lines[-1].startswith(b"@"):
+        kept.append(lines[-1])
+    return b"".join(kept)
 
 
 class ToolTest(unittest.TestCase):

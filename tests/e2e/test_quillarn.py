@@ -27,14 +27,23 @@ BYTE_CASES = [
     ("CR is data", b"a\r\n@b\r\nc\r\n", b"a\r\nc\r\n"),
     ("NUL and bytes 128-255 are data", b"\0@\n\xff\xfe\x80\n@\0\n\0", b"\0@\n\xff\xfe\x80\n\0"),
     ("invalid UTF-8", b"\xc3\x28\n@\xe2\x82\n\xf0\x9f", b"\xc3\x28\n\xf0\x9f"),
+    # Only a line feed ends a line: an "@" after a carriage return, a vertical tab, a form feed,
+    # a file, group or record separator or a NEL byte is inside a line, which is kept.
+    ("an @ after other line-end bytes is inside the line",
+     b"a\r@b\nc\n\x0b@d\n\x0c@e\n\x1c@\x1d@\x1e@\n\x85@f\n@g\rh\n\r@",
+     b"a\r@b\nc\n\x0b@d\n\x0c@e\n\x1c@\x1d@\x1e@\n\x85@f\n\r@"),
 ]
 
 
 def long_listing():
-    """Several blocks, with kept and dropped lines running across the 1024-byte boundaries."""
+    """Several blocks, with kept and dropped lines running across the 1024-byte boundaries, and
+    an "@" after a byte that is not a line feed in some of them."""
     lines = []
     for i in range(400):
         body = bytes([97 + i % 26]) * ((i * 131) % 2900)
+        if i % 4 == 1:
+            half = len(body) // 2
+            body = body[:half] + bytes([b"\r\x0b\x0c\x1c\x85"[i % 5]]) + b"@" + body[half:]
         lines.append((b"@" if i % 3 == 0 else b"k") + body + b"\n")
     return b"".join(lines) + b"tail without a line feed"
 
@@ -75,6 +84,8 @@ class Filter(ToolTest):
         for what, listing, source in BYTE_CASES + [("many blocks", long_listing(),
                                                     drop_annotations(long_listing()))]:
             with self.subTest(what):
+                # The tests' model, which the longer listings rely on, agrees with the table.
+                self.assertEqual(drop_annotations(listing), source)
                 self.write("LISTING", listing)
                 result = self.run_tool("src")
                 self.assertEqual((result.stdout, result.stderr), (b"", b""))
