@@ -1,4 +1,4 @@
-"""What every part of the benchmark shares: paths, sizes, notes, installing and running."""
+"""What every part of the benchmark shares: paths, sizes, notes, the tools it needs, running."""
 
 import os
 import shutil
@@ -21,8 +21,9 @@ NOTES = []
 
 
 def note(msg):
-    """Keeps a line for the notes under the next table printed."""
-    NOTES.append(msg)
+    """Keeps a line for the notes under the next table printed (none for None)."""
+    if msg:
+        NOTES.append(msg)
 
 
 def print_notes():
@@ -74,30 +75,19 @@ def span(xs):
 
 # --------------------------------------------------------------- tools ---
 
-def apt_install(pkg):
-    """Installs a Debian package; runs apt-get update first if that fails."""
-    if os.geteuid() != 0 or not shutil.which("apt-get"):
-        return False
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    for attempt in (0, 1):
-        if attempt:
-            log("apt-get update")
-            subprocess.run(["apt-get", "update"], env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-        log("apt-get install -y " + pkg)
-        r = subprocess.run(["apt-get", "install", "-y", pkg], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if r.returncode == 0:
-            return True
+def have(cmd, pkg, what):
+    """True when cmd is on PATH; otherwise notes what is left out and which Debian package to
+    install. The benchmark installs nothing itself."""
+    if shutil.which(cmd):
+        return True
+    note("%s is missing (apt-get install %s): %s" % (cmd, pkg, what))
     return False
 
 
-def ensure(cmd, pkg):
-    """True when cmd is on PATH, installing pkg when it is not."""
-    if shutil.which(cmd):
-        return True
-    apt_install(pkg)
-    return shutil.which(cmd) is not None
+def need(cmd, pkg):
+    """Stops the run when cmd, without which it cannot go on, is not on PATH."""
+    if not shutil.which(cmd):
+        sys.exit("bench: %s is missing: apt-get install %s" % (cmd, pkg))
 
 
 def run_group(argv, timeout, **kw):

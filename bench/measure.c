@@ -1,14 +1,16 @@
 /* measure: run one command and report its wall time, CPU time and peak
  * resident size, measured from outside.
  *
- *   measure [-i IN] [-o OUT] [-e NAME=VALUE]... -- PROG ARG...
+ *   measure [-i IN] [-o OUT] [-t SEC] [-e NAME=VALUE]... -- PROG ARG...
  *
  * -i IN   standard input of the command (default /dev/null)
  * -o OUT  standard output of the command: OUT is removed first and created
  *         anew, so each run writes a fresh file (default /dev/null)
  * -e      set an environment variable for the command
  * -t SEC  give up after SEC seconds: the command is killed and reported with
- *         status 124 and the peak resident size it had reached
+ *         status 124 and the peak resident size it had reached (the larger of
+ *         its VmHWM just before the kill, where that can be read, and what
+ *         wait4 reports)
  *
  * Prints one line on standard output:
  *   wall_ns user_us sys_us maxrss_kib exit_status
@@ -64,7 +66,10 @@ int main(int argc, char **argv) {
         else if (strcmp(argv[i], "-e") == 0) { if (putenv(argv[++i]) != 0) die("putenv", argv[i]); }
         else { fprintf(stderr, "measure: unknown option %s\n", argv[i]); return 127; }
     }
-    if (i >= argc) { fprintf(stderr, "usage: measure [-i IN] [-o OUT] [-e N=V]... -- PROG ARG...\n"); return 127; }
+    if (i >= argc) {
+        fprintf(stderr, "usage: measure [-i IN] [-o OUT] [-t SEC] [-e NAME=VALUE]... -- PROG ARG...\n");
+        return 127;
+    }
 
     int ifd = open(in, O_RDONLY | O_CLOEXEC);
     if (ifd < 0) die("cannot open", in);
@@ -97,16 +102,17 @@ int main(int argc, char **argv) {
     int status;
     struct rusage ru;
     long seen = 0;
+    int killed = 0;
     while (wait4(pid, &status, 0, &ru) < 0) {
         if (errno != EINTR) die("wait4", NULL);
-        if (expired) {
-            expired = 0;
+        if (expired && !killed) {
             seen = peak_of(pid);
-            kill(pid, SIGKILL);
+            killed = kill(pid, SIGKILL) == 0;
         }
     }
     clock_gettime(CLOCK_MONOTONIC, &t1);
-    if (seen) {
+    /* A command that ended by itself before the kill keeps its own status. */
+    if (killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
         if (seen > ru.ru_maxrss) ru.ru_maxrss = seen;
         status = 124 << 8; /* reported as exit status 124 */
     }

@@ -1,14 +1,14 @@
 """Running a program on a listing: its time and memory (bench/measure.c), its instructions
-(callgrind, or qemu-count under qemu-user), its requests (strace), and whether it wrote the right
-bytes."""
+(callgrind, or bench/qemu_count.c under qemu-user), its requests (strace), and whether it wrote the
+right bytes."""
 
 import hashlib
 import os
 import re
-import shutil
 import subprocess
 
-from common import MIB, OUT, ROOT, ensure, remove, run_group
+import qemu_count
+from common import MIB, OUT, have, remove, run_group
 from listings import strip
 
 
@@ -20,11 +20,10 @@ class Tool:
     kind "stream": a filter from standard input to standard output.
     """
 
-    def __init__(self, key, label, argv, kind="stream", env=None, wall=None, cpu=None, keeps_all=False):
+    def __init__(self, key, label, argv, kind="stream", env=None, keeps_all=False):
         self.key, self.label, self.argv, self.kind = key, label, argv, kind
         self.keeps_all = keeps_all  # copies the annotations too (cat)
         self.env = env or {}
-        self.wall_target, self.cpu_target = wall, cpu
 
     def invocation(self, listing, out):
         """(argv, stdin, stdout): what to run to copy listing to out."""
@@ -56,37 +55,32 @@ def measure(measure_exe, tool, listing, out, limit=0, timeout=900):
     return Run(*map(int, fields))
 
 
-def qemu_count_path():
-    """qemu-count on PATH, or in shared/tools beside the repository; None when neither."""
-    found = shutil.which("qemu-count")
-    if found:
-        return found
-    beside = os.path.join(os.path.dirname(ROOT), "shared", "tools", "qemu-count")
-    return beside if os.path.isfile(beside) else None
-
-
 def count(tool, listing, out, emulator=None, keep=None, timeout=1800):
     """Instructions of a whole run of tool on listing, in user space.
 
-    Counted by callgrind, or by qemu-count when emulator (the qemu-user command and its options)
-    is given. Returns (instructions or None, what is wrong with the output or None)."""
+    Counted by callgrind, or by bench/qemu_count.c when emulator (the qemu-user command and its
+    options) is given. Returns (instructions or None, what is wrong with the output or None)."""
     argv, stdin, stdout = tool.invocation(listing, out)
+    count_file = out + ".count"
     if emulator:
-        cmd = ["bash", qemu_count_path()] + emulator + ["--"] + argv
-        pattern = rb"^instructions\s+(\d+)"
+        cmd = qemu_count.command(emulator, argv, count_file)
     else:
         cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + (keep or out + ".cg")] + argv
-        pattern = rb"Collected\s*:\s*(\d+)"
+    remove(count_file)
     with open(stdin, "rb") as i, open(stdout, "wb") as o:
         try:
             _, _, err = run_group(cmd, timeout, stdin=i, stdout=o, env=dict(os.environ, **tool.env))
         except subprocess.TimeoutExpired:
-            err = b""
-    m = re.search(pattern, err, re.M)
-    wrong = check_output(tool, out, listing) if m else "gave no count: " + \
+            err = b"timed out after %d s" % timeout
+    if emulator:
+        n = qemu_count.read(count_file)
+    else:
+        m = re.search(rb"Collected\s*:\s*(\d+)", err)
+        n = int(m.group(1)) if m else None
+    wrong = check_output(tool, out, listing) if n is not None else "gave no count: " + \
         err.decode(errors="replace").strip()[-200:]
-    remove(out, out + ".msg", out + ".cg")
-    return (int(m.group(1)) if m else None), wrong
+    remove(out, out + ".msg", out + ".cg", count_file)
+    return n, wrong
 
 
 def file_hash(path):
@@ -127,18 +121,22 @@ def check_output(tool, out, listing):
 
 
 def requests(tool, listing, out):
-    """(reads, writes) on descriptors past 2 under strace: lists of (asked, returned)."""
+    """(reads of the listing, writes of the output) under strace: lists of (asked, returned).
+
+    The descriptors are told apart by the file they stand for (strace -y), so that the dynamic
+    loader's reads of the C library do not count."""
     argv, stdin, stdout = tool.invocation(listing, out)
     trace = out + ".strace"
     with open(stdin, "rb") as i, open(stdout, "wb") as o:
-        subprocess.run(["strace", "-o", trace, "-s", "0", "-e", "trace=read,write", "-e", "signal=none"] + argv,
-                       stdin=i, stdout=o, stderr=subprocess.DEVNULL, env=dict(os.environ, **tool.env))
+        subprocess.run(["strace", "-y", "-o", trace, "-s", "0", "-e", "trace=read,write", "-e", "signal=none"]
+                       + argv, stdin=i, stdout=o, stderr=subprocess.DEVNULL, env=dict(os.environ, **tool.env))
     calls = {"read": [], "write": []}
-    pat = re.compile(r"^(read|write)\((\d+), .*, (\d+)\) += (-?\d+)")
+    files = {"read": os.path.realpath(listing.path), "write": os.path.realpath(out)}
+    pat = re.compile(r"^(read|write)\(\d+<([^>]*)>, .*, (\d+)\) += (-?\d+)")
     with open(trace) as f:
         for ln in f:
             m = pat.match(ln)
-            if m and int(m.group(2)) > 2:
+            if m and m.group(2) == files[m.group(1)]:
                 calls[m.group(1)].append((int(m.group(3)), int(m.group(4))))
     remove(trace, out, out + ".msg")
     return calls["read"], calls["write"]
@@ -146,8 +144,8 @@ def requests(tool, listing, out):
 
 def compare_requests(quillarn, floor, listing, what):
     """A line that says whether the floor made quillarn's requests on listing."""
-    if not ensure("strace", "strace"):
-        return "strace is missing: the floor's requests were not compared with the tool's"
+    if not have("strace", "strace", "the floor's requests were not compared with the tool's"):
+        return None
     out = os.path.join(OUT, "requests")
     (qr, qw), (fr, fw) = (requests(t, listing, out) for t in (quillarn, floor))
     if not qr:
@@ -160,12 +158,14 @@ def compare_requests(quillarn, floor, listing, what):
 
 
 def paired(measure_exe, group, listing, pairs, out):
-    """Runs each tool of group once a round, the order reversed every other round.
+    """Runs each tool of group once a round, the order rotated by one from round to round, so
+    that each tool goes first, second, ... in turn (two tools alternate).
 
     Returns {key: [Run per round]}; the first tool's ratios to the others are the point."""
     runs = {t.key: [] for t in group}
     for i in range(pairs):
-        for t in (group if i % 2 == 0 else group[::-1]):
+        k = i % len(group)
+        for t in group[k:] + group[:k]:
             runs[t.key].append(measure(measure_exe, t, listing, out))
     remove(out, out + ".msg")
     return runs

@@ -4,29 +4,27 @@ time against grep, sed, mawk, perl, cat and the floor program. Prints two tables
 import concurrent.futures
 import os
 
-from common import OUT, WORK, ensure, human, log, median, note, print_notes, quartiles, remove, short, span
+from common import OUT, WORK, have, human, log, median, note, print_notes, quartiles, remove, short, span
 from measuring import Tool, check_output, compare_requests, count, measure, paired, ratios
-from tables import fmt, fmt_span, print_table, verdict
+from tables import fmt, fmt_span, print_table
 
 
-def make_tools(quillarn, floor):
+def make_tools(quillarns, floor):
+    """The tools of the two tables, quillarn's builds first: quillarns is a list of (key, label,
+    binary), the default build first."""
     lang = os.environ.get("LC_ALL") or os.environ.get("LC_CTYPE") or os.environ.get("LANG") or "C"
-    tools = [
-        Tool("quillarn", "quillarn", [quillarn], kind="args"),
-        Tool("floor", "floor (bench/floor.c)", [floor], kind="floor", cpu=1.10),
+    tools = [Tool(key, label, [exe], kind="args") for key, label, exe in quillarns]
+    tools += [
+        Tool("floor", "floor (bench/floor.c)", [floor], kind="floor"),
         Tool("cat", "cat", ["cat"], keeps_all=True),
-        Tool("grep", "grep -v '^@' %s" % lang, ["grep", "-v", "^@"], wall=0.9),
-        Tool("grepC", "LC_ALL=C grep -v '^@'", ["grep", "-v", "^@"], env={"LC_ALL": "C"}, wall=1.1),
-        Tool("sed", "sed '/^@/d'", ["sed", "/^@/d"], wall=0.6),
+        Tool("grep", "grep -v '^@' %s" % lang, ["grep", "-v", "^@"]),
+        Tool("grepC", "LC_ALL=C grep -v '^@'", ["grep", "-v", "^@"], env={"LC_ALL": "C"}),
+        Tool("sed", "sed '/^@/d'", ["sed", "/^@/d"]),
     ]
-    if ensure("mawk", "mawk"):
-        tools.append(Tool("mawk", "mawk '!/^@/'", ["mawk", "!/^@/"], wall=0.8))
-    else:
-        note("mawk is missing and could not be installed: its row is left out")
-    if ensure("perl", "perl"):
+    if have("mawk", "mawk", "its rows are left out"):
+        tools.append(Tool("mawk", "mawk '!/^@/'", ["mawk", "!/^@/"]))
+    if have("perl", "perl", "its rows are left out"):
         tools.append(Tool("perl", "perl -ne 'print unless /^@/'", ["perl", "-ne", "print unless /^@/"]))
-    else:
-        note("perl is missing and could not be installed: its row is left out")
     return tools, lang
 
 
@@ -35,8 +33,7 @@ def make_tools(quillarn, floor):
 def phase_callgrind(tools, work, one, jobs):
     """{key: (instructions per byte on work, instructions on the one-line listing)}, and the
     callgrind file of quillarn on work (for --annotate)."""
-    if not ensure("valgrind", "valgrind"):
-        note("valgrind is missing and could not be installed: no instruction counts")
+    if not have("valgrind", "valgrind", "no instruction counts"):
         return {}, None
     keep = os.path.join(WORK, "callgrind.quillarn.out")
     tasks = {}
@@ -112,31 +109,23 @@ def phase_timing(measure_exe, tools, listing, pairs):
 
 def print_work_table(tools, cg, mem, runs, M):
     rows = []
-    catcg = cg.get("cat", (None, None))
     for t in tools:
         ipb, start = cg.get(t.key, (None, None))
         small, big, bad = mem.get(t.key, ([], [], None))
         timed = [r.rss for r in runs.get(t.key, [])]
-        targets = []
-        if t.key == "quillarn":
-            targets.append("instr/B<=0.5 %s" % verdict(ipb, 0.5))
-            su = start / catcg[1] if start and catcg[1] else None
-            targets.append("start-up<=0.25 cat %s (%s)" % (verdict(su, 0.25), fmt(su, ".3f")))
-            peak = max(small + big + timed, default=None)
-            targets.append("RSS<=1MiB %s" % verdict(peak / 1024 if peak else None, 1.0))
         rows.append([t.label, fmt(ipb, ".3f"), fmt(start, ",d").replace(",", " "),
                      fmt_span(span(small), "d"), fmt_span(span(timed), "d"),
-                     (bad or "") + fmt_span(span(big), "d"), "; ".join(targets)])
-    print_table([["tool", "instr/B", "start-up", "RSS KiB", "RSS KiB", "RSS KiB", "targets"],
-                 ["", short(M["work"]), "1 line", "1 line", short(M["timing"]), short(M["huge"]) + " line", ""]],
+                     (bad or "") + fmt_span(span(big), "d")])
+    print_table([["tool", "instr/B", "start-up", "RSS KiB", "RSS KiB", "RSS KiB"],
+                 ["", short(M["work"]), "1 line", "1 line", short(M["timing"]), short(M["huge"]) + " line"]],
                 rows)
     print()
     print("instr/B: callgrind's user-space total of a whole run over the listing's bytes; start-up: the\n"
           "same on the one-line listing. RSS: lowest-highest peak resident size over the runs, as the\n"
           "kernel reports it: %d runs on the one-line listing, every timed run on the %s listing, up to\n"
           "%d on the %s line (one for a tool that needs more than 10 s). A static C program that does\n"
-          "nothing already shows about 500 KiB."
-          % (M["reps"], human(M["timing"]), M["reps"], human(M["huge"])))
+          "nothing already shows about 500 KiB. `>=`: killed after %d s, at the size it had reached."
+          % (M["reps"], human(M["timing"]), M["reps"], human(M["huge"]), M["limit"]))
 
 
 def print_time_table(tools, runs, res, M):
@@ -144,36 +133,31 @@ def print_time_table(tools, runs, res, M):
     for t in tools:
         rs = runs.get(t.key, [])
         cpu, wall, fwall = res.get(t.key, ([], [], []))
-        targets = []
-        if t.cpu_target:
-            targets.append("CPU<=%.2f %s" % (t.cpu_target, verdict(median(cpu), t.cpu_target)))
-        if t.wall_target:
-            targets.append("wall<=%.2f %s" % (t.wall_target, verdict(median(wall), t.wall_target)))
-            if fwall and median(fwall) > t.wall_target:
-                targets.append("the floor misses it too")
         rows.append([t.label, fmt(median([r.cpu for r in rs]), ".3f"), fmt(median([r.wall for r in rs]), ".3f"),
                      fmt(median(cpu), ".3f"), fmt_span(quartiles(cpu), ".3f"),
                      fmt(median(wall), ".3f"), fmt_span(quartiles(wall), ".3f"),
-                     fmt(median(fwall), ".3f"), "; ".join(targets)])
-    print_table([["tool", "CPU s", "wall s", "CPU q/x", "CPU q/x", "wall q/x", "wall q/x", "wall", "targets"],
-                 ["", "median", "median", "median", "quartiles", "median", "quartiles", "floor/x", ""]], rows)
+                     fmt(median(fwall), ".3f")])
+    print_table([["tool", "CPU s", "wall s", "CPU q/x", "CPU q/x", "wall q/x", "wall q/x", "wall"],
+                 ["", "median", "median", "median", "quartiles", "median", "quartiles", "floor/x"]], rows)
     print()
-    print("q/x: quillarn's time over the peer's on the %s listing, %d pairs run back to back, which goes\n"
-          "first alternating; quartiles: the middle half of those pairs, this machine's noise. floor/x:\n"
-          "the floor program's wall time over the peer's in the same rounds, the best that 1024-byte\n"
-          "requests allow. CPU s, wall s: medians of all that tool's timed runs (compare only ratios)."
-          % (human(M["timing"]), M["pairs"]))
+    print("q/x: quillarn's time over the other's on the %s listing, %d pairs run back to back, which\n"
+          "goes first alternating; quartiles: the middle half of those pairs, this machine's noise.\n"
+          "floor/x: the floor program's wall time over the other's in the same rounds, what 1024-byte\n"
+          "requests alone cost. CPU s, wall s: medians of all that tool's timed runs (compare only\n"
+          "ratios)." % (human(M["timing"]), M["pairs"]))
 
 
-def run(measure_exe, tools, work, timing, one, huge, M, jobs):
+def run(measure_exe, tools, work, timing, one, huge, M, jobs, untimed=()):
     """Measures and prints both tables; returns quillarn's callgrind file.
 
     work: the listing of the instruction counts; timing: that of the paired runs; one: the
-    one-line listing; huge: the single huge line."""
+    one-line listing; huge: the single huge line. untimed: keys of the tools that the time table
+    leaves out (they have the first table's figures only)."""
     log("counting instructions with callgrind (%s listing and a one-line listing)" % human(work.size))
     cg, cg_file = phase_callgrind(tools, work, one, jobs)
     mem = phase_memory(measure_exe, tools, one, huge, M["limit"], M["reps"])
-    runs, res = phase_timing(measure_exe, tools, timing, M["pairs"])
+    timed = [t for t in tools if t.key not in untimed]
+    runs, res = phase_timing(measure_exe, timed, timing, M["pairs"])
     floor = next(t for t in tools if t.kind == "floor")
     note(compare_requests(tools[0], floor, work, "requests on the %s listing" % human(work.size)))
     print("Work and memory, on source-like listings")
@@ -182,6 +166,6 @@ def run(measure_exe, tools, work, timing, one, huge, M, jobs):
     print()
     print("Time, on the %s source-like listing" % human(timing.size))
     print()
-    print_time_table(tools, runs, res, M)
+    print_time_table(timed, runs, res, M)
     print_notes()
     return cg_file

@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from common import MIB, OUT, ROOT, WORK, ensure, human, log, median, note, remove, short
+from common import MIB, OUT, ROOT, WORK, have, human, log, median, note, remove, short
 from listings import name
 from measuring import measure
 
@@ -61,9 +61,10 @@ def pngcairo():
 
 
 def run(measure_exe, tools, listings, sizes, png, title):
-    if not ensure("gnuplot", "gnuplot-nox"):
-        note("gnuplot is missing and could not be installed: no plot")
-        return
+    """Measures the throughput, writes its data and gnuplot script under bench/.work/ and draws
+    png; returns png, or None when there is no plot."""
+    if not have("gnuplot", "gnuplot-nox", "no plot"):
+        return None
     table = throughput(measure_exe, tools, listings, sizes)
     dat = os.path.join(WORK, "throughput.dat")
     with open(dat, "w") as f:
@@ -77,5 +78,6 @@ def run(measure_exe, tools, listings, sizes, png, title):
     if r.returncode != 0:
         lines = r.stdout.strip().splitlines()
         note("gnuplot failed" + (": " + lines[-1] if lines else ""))
-    else:
-        log("wrote " + os.path.relpath(png, ROOT))
+        return None
+    log("wrote " + os.path.relpath(png, ROOT))
+    return png

@@ -1,38 +1,37 @@
 """The copy on listings of every shape, for each build: instructions per listing byte (callgrind
-natively, qemu-count under qemu-user elsewhere) and CPU time over the floor program where the
-build runs natively. Prints two tables with the goals beside the figures."""
+natively, bench/qemu_count.c under qemu-user elsewhere) and, for the builds that run natively,
+CPU time over the floor program. Prints two tables."""
 
 import concurrent.futures
 import os
+import platform
+import shutil
 
 import builds
-from common import OUT, ensure, human, log, median, note, print_notes, quartiles
+import qemu_count
+from common import OUT, have, human, log, median, note, print_notes, quartiles
 from listings import SHAPES, STREAMS
-from measuring import Tool, check_output, compare_requests, count, measure, paired, qemu_count_path, ratios
-from tables import fmt, fmt_span, print_table, verdict
+from measuring import Tool, check_output, compare_requests, count, measure, paired, ratios
+from tables import fmt, fmt_spread, print_table
 
-# The goals on x86-64 with AVX2: (instructions per byte, CPU over the floor); None where there
-# is none.
-GOALS = {
-    "source": (0.5, 1.10),
-    "source-at": (0.5, 1.10),
-    "utf8": (None, None),  # no goal: shows what text that is not ASCII costs
-    "mail": (0.6, None),
-    "compiler": (1.0, 1.15),
-    "random": (2.5, 1.5),
-    "two-byte": (2.5, 1.5),
+# The native builds besides the default one, in the tables' order; those timed against the
+# floor are the first five with it.
+NATIVE = ["clang", "sse2", "ssse3", "portable", "package"]
+TIMED = ["auto", "clang", "sse2", "ssse3", "portable"]
+
+HOW = {
+    "auto": "the default build (QUILLARN_COPY auto: the widest copy this processor runs), GCC",
+    "clang": "the same, compiled with clang (CXX=clang++)",
+    "sse2": "GCC, -DQUILLARN_COPY=sse2",
+    "ssse3": "GCC, -DQUILLARN_COPY=ssse3",
+    "portable": "GCC, -DQUILLARN_COPY=portable",
+    "package": "GCC with Debian's package flags (as the header gives them)",
 }
-SOURCE_LIKE = ("source", "source-at")
-# The x86-64 build on a processor without AVX2, counted as the goal counts it, under Westmere
-# (where it runs its SSSE3 copy), on every shape.
-WESTMERE_OVER_AVX2 = 1.5
-NEON_SOURCE, NEON_OVER_AVX2 = 0.6, 1.5
-PORTABLE_SOURCE = 1.5
 
 
 class Build:
     """A build of the copy: the binary (None when it could not be had, and why), and how its
-    instructions are counted: callgrind, or qemu-count with the emulator given."""
+    instructions are counted: callgrind, or the qemu plugin under the emulator given."""
 
     def __init__(self, key, exe, emulator, problem, how):
         self.key, self.emulator, self.problem, self.how = key, emulator, problem, how
@@ -40,7 +39,7 @@ class Build:
 
     @property
     def timed(self):
-        return self.tool is not None and self.emulator is None
+        return self.tool is not None and self.emulator is None and self.key in TIMED
 
 
 def host_has_avx2():
@@ -53,55 +52,52 @@ def host_has_avx2():
 
 
 def missing_emulator(qemu):
-    """Why qemu-count cannot count under qemu, or None."""
-    if not qemu_count_path():
-        return "no qemu-count (shared/tools/qemu-count beside the repository)"
-    if not ensure(qemu, "qemu-user"):
-        return "no %s (Debian package qemu-user)" % qemu
-    return None
+    """Why instructions cannot be counted under qemu, or None."""
+    if not shutil.which(qemu):
+        return "%s is missing (apt-get install qemu-user)" % qemu
+    return qemu_count.plugin()[1]
 
 
-def make_builds(native_exe, jobs, tree, cross):
-    """The builds, in the tables' order. tree: build the portable copy (and, with cross, the
-    cross builds) from this tree."""
-    if not host_has_avx2():
-        note("this processor lacks AVX2 or BMI: the AVX2 column is the build it picks instead")
-    res = [Build("AVX2", native_exe, None, None, "the native build, counted with callgrind")]
-    for key, model in builds.X86_MODELS:
-        res.append(Build(key, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
-                         "the native build under qemu-x86_64 -cpu %s, counted with qemu-count" % model))
-    exe, problem = builds.portable(jobs) if tree else (None, "not built: --tool given")
-    res.append(Build("portable", exe, None, problem, "built with -DQUILLARN_PORTABLE_COPY=ON, counted with callgrind"))
+def make_builds(tree, native_exe, others, jobs, cross):
+    """The builds, in the tables' order. others: {name: (binary, why not)} for NATIVE; tree: the
+    sources for the cross builds (None: not built, --tool given); cross: build them."""
+    x86 = platform.machine() in ("x86_64", "AMD64")
+    if x86 and not host_has_avx2():
+        note("this processor lacks AVX2 or BMI: the auto column is the copy it picks instead")
+    res = [Build("auto", native_exe, None, None, HOW["auto"] + ", counted with callgrind")]
+    for name in NATIVE:
+        exe, problem = others[name]
+        res.append(Build(name, exe, None, problem, HOW[name] + ", counted with callgrind"))
+    if x86:
+        for model, what in builds.X86_MODELS:
+            res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
+                             "the default build under qemu-x86_64 -cpu %s (%s), counted by the qemu plugin"
+                             % (model, what)))
     for key, triplet, qemu in builds.CROSS:
         if not tree:
             exe, problem = None, "not built: --tool given"
         elif not cross:
-            exe, problem = None, "not in quick mode (bench/run --quick --shapes)"
+            exe, problem = None, "not in quick mode (bench/run --quick --shapes builds it)"
         else:
-            exe, problem = builds.cross(key, triplet, jobs)
+            exe, problem = builds.cross(tree, key, triplet, jobs)
             problem = problem or missing_emulator(qemu)
         res.append(Build(key, exe, [qemu, "-L", "/usr/" + triplet], problem,
-                         "cross-built with cmake/toolchains/%s.cmake, under %s, counted with qemu-count"
-                         % (triplet, qemu)))
+                         "the default build cross-built with cmake/toolchains/%s.cmake, under %s, counted by "
+                         "the qemu plugin" % (triplet, qemu)))
     return res
 
 
 def phase_counts(build_list, floor, work, jobs):
     """{(build key, shape): instructions per byte}; "floor" stands for the floor program."""
-    callgrind = ensure("valgrind", "valgrind")
-    if not callgrind:
-        note("valgrind is missing and could not be installed: no callgrind counts")
+    callgrind = have("valgrind", "valgrind", "no callgrind counts")
     todo = [("floor", floor, None)] + [(b.key, b.tool, b.emulator) for b in build_list if b.tool]
     todo = [(key, tool, emulator) for key, tool, emulator in todo if emulator or callgrind]
-    tasks, plugin_built = {}, False
+    tasks = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as ex:
         for key, tool, emulator in todo:
             for shape in SHAPES:
                 out = os.path.join(OUT, "shape-%s-%s" % (key, shape))
                 tasks[(key, shape)] = ex.submit(count, tool, work[shape], out, emulator)
-                if emulator and not plugin_built:  # qemu-count builds its plugin on first use
-                    tasks[(key, shape)].result()
-                    plugin_built = True
     res = {}
     for (key, shape), task in tasks.items():
         n, wrong = task.result()
@@ -112,8 +108,28 @@ def phase_counts(build_list, floor, work, jobs):
     return res
 
 
+def check_counter(auto, listing, one, ipb):
+    """A note that sets the qemu plugin's counts of the default build under qemu-x86_64 -cpu max
+    beside callgrind's: on the listing, and beyond start-up (less the one-line listing's count);
+    None where either cannot count."""
+    by_callgrind = ipb.get(("auto", "source"))
+    if not auto.tool or by_callgrind is None or missing_emulator("qemu-x86_64"):
+        return None
+    out = os.path.join(OUT, "counter-check")
+    cg_one, _ = count(auto.tool, one, out)
+    q, wrong = count(auto.tool, listing, out, ["qemu-x86_64", "-cpu", "max"])
+    q_one, _ = count(auto.tool, one, out, ["qemu-x86_64", "-cpu", "max"])
+    if wrong or not q or not q_one or not cg_one:
+        return "the qemu plugin or callgrind gave no count of the default build: %s" % wrong
+    cg = round(by_callgrind * listing.size)
+    return ("counters: the qemu plugin (qemu-x86_64 -cpu max) counts %d instructions for the default build on "
+            "the %s source listing, callgrind %d (%+.2f%%); beyond start-up, %d and %d (%+.3f%%)"
+            % (q, human(listing.size), cg, 100 * (q - cg) / cg, q - q_one, cg - cg_one,
+               100 * ((q - q_one) - (cg - cg_one)) / (cg - cg_one)))
+
+
 def phase_cpu(measure_exe, build_list, floor, timing, pairs):
-    """{(build key, shape): CPU ratios over the floor, one per round} for the native builds."""
+    """{(build key, shape): CPU ratios over the floor, one per round} for the timed builds."""
     timed = [b.tool for b in build_list if b.timed]
     out = os.path.join(OUT, "shape-timing.out")
     res = {}
@@ -132,70 +148,44 @@ def phase_cpu(measure_exe, build_list, floor, timing, pairs):
     return res
 
 
-def goals(shape, ipb):
-    """The goals of a shape's instruction counts, met or missed."""
-    avx2 = ipb.get(("AVX2", shape))
-    if GOALS[shape][0] is None:
-        return ""
-    out = ["AVX2<=%.1f %s" % (GOALS[shape][0], verdict(avx2, GOALS[shape][0]))]
-
-    def relative(key, limit):
-        x = ipb.get((key, shape))
-        r = x / avx2 if x is not None and avx2 else None
-        return "%s<=%.1fxAVX2 %s%s" % ("NEON" if key == "aarch64" else key, limit, verdict(r, limit),
-                                        " (%.3f)" % r if r is not None else "")
-
-    out.append(relative("SSSE3", WESTMERE_OVER_AVX2))
-    if shape in SOURCE_LIKE:
-        out.append("NEON<=%.1f %s" % (NEON_SOURCE, verdict(ipb.get(("aarch64", shape)), NEON_SOURCE)))
-    out.append(relative("aarch64", NEON_OVER_AVX2))
-    if shape in SOURCE_LIKE:
-        out.append("portable<=%.1f %s" % (PORTABLE_SOURCE, verdict(ipb.get(("portable", shape)), PORTABLE_SOURCE)))
-    return "; ".join(out)
-
-
 def print_tables(build_list, ipb, cpu, M):
     keys = [b.key for b in build_list]
     rows = [[STREAMS[s][0], fmt(ipb.get(("floor", s)), ".3f")] + [fmt(ipb.get((k, s)), ".3f") for k in keys]
-            + [goals(s, ipb)] for s in SHAPES]
+            for s in SHAPES]
     print("Instructions per listing byte, by shape (%s of each; user space, whole run)" % human(M["work"]))
     print()
-    print_table([["shape", "floor"] + keys + ["goals"]], rows)
+    print_table([["shape", "floor"] + keys], rows)
     print()
+    width = max(len(k) for k in keys + ["floor"]) + 2
     for b in build_list:
-        print("%-9s %s" % (b.key + ":", b.how + ("" if b.tool else "; NOT MEASURED: " + b.problem)))
-    print("floor:    bench/floor.c, counted with callgrind. Counts of different architectures are not\n"
-          "          comparable instruction for instruction, though the NEON goals set them against AVX2.")
+        print("%-*s%s" % (width, b.key + ":", b.how + ("" if b.tool else "; NOT MEASURED: " + b.problem)))
+    print("%-*s%s" % (width, "floor:", "bench/floor.c, counted with callgrind. Counts of different architectures "
+                      "are not comparable instruction for instruction."))
     timed = [b.key for b in build_list if b.timed]
     if not timed:
         return
     print()
-    print("CPU time over the floor, by shape (%d rounds on %s of each)" % (M["pairs"], human(M["shape_timing"])))
+    print("CPU time over the floor, by shape (%d rounds on %s of each): median (quartiles)"
+          % (M["pairs"], human(M["shape_timing"])))
     print()
-    rows = []
-    for s in SHAPES:
-        row = [STREAMS[s][0]]
-        for k in timed:
-            xs = cpu.get((k, s), [])
-            row += [fmt(median(xs), ".3f"), fmt_span(quartiles(xs), ".3f")]
-        limit = GOALS[s][1]
-        row.append("AVX2<=%.2f %s" % (limit, verdict(median(cpu.get(("AVX2", s), [])), limit)) if limit else "")
-        rows.append(row)
-    head = [["shape"] + [x for k in timed for x in (k, k)] + ["goal"],
-            [""] + ["median", "quartiles"] * len(timed) + [""]]
-    print_table(head, rows)
+    rows = [[STREAMS[s][0]] + [fmt_spread(median(cpu.get((k, s), [])), quartiles(cpu.get((k, s), [])), ".3f")
+                               for k in timed] for s in SHAPES]
+    print_table([["shape"] + timed], rows)
     print()
-    print("Each round runs the builds and the floor back to back, the order reversed every other round;\n"
-          "a build's figure is its CPU time (user and system) over the floor's in the same round: the\n"
-          "median of the rounds and their quartiles, the middle half of them.")
+    print("Each round runs the builds and the floor back to back, in an order rotated from round to\n"
+          "round; a build's figure is its CPU time (user and system) over the floor's in the same round:\n"
+          "the median of the rounds and their quartiles, the middle half of them.")
 
 
-def run(measure_exe, native_exe, floor_exe, work, timing, M, jobs, tree, cross):
-    """Measures and prints the tables by shape. work and timing: {shape: Listing}."""
-    build_list = make_builds(native_exe, jobs, tree, cross)
+def run(measure_exe, native_exe, others, floor_exe, work, timing, one, M, jobs, tree, cross):
+    """Measures and prints the tables by shape. work and timing: {shape: Listing}; one: the
+    one-line listing; others: the native builds besides the default one, {name: (binary, why
+    not)}."""
+    build_list = make_builds(tree, native_exe, others, jobs, cross)
     floor = Tool("floor", "floor", [floor_exe], kind="floor")
     log("counting instructions on every shape (%s of each)" % human(M["work"]))
     ipb = phase_counts(build_list, floor, work, jobs)
+    note(check_counter(build_list[0], work["source"], one, ipb))
     cpu = phase_cpu(measure_exe, build_list, floor, timing, M["pairs"])
     quillarn = Tool("quillarn", "quillarn", [native_exe], kind="args")
     for s in SHAPES:

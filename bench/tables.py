@@ -1,10 +1,4 @@
-"""Laying out the tables: aligned columns, figures with their spread, goals met or missed."""
-
-
-def verdict(value, limit):
-    if value is None:
-        return "n/a"
-    return "met" if value <= limit else "MISSED"
+"""Laying out the tables: aligned columns, figures with their spread."""
 
 
 def fmt(v, form):
@@ -19,18 +13,24 @@ def fmt_span(pair, form):
     return lo if lo == hi else "%s-%s" % (lo, hi)
 
 
+def fmt_spread(median, quartiles, form):
+    """"median (q1-q3)", or "-" without a median."""
+    if median is None:
+        return "-"
+    return format(median, form) + ("" if quartiles is None else " (%s)" % fmt_span(quartiles, form))
+
+
 def print_table(head, rows):
-    """head: lines of column titles; rows: lists of cells. The first column is left-aligned,
-    the last one (the goals) runs on unaligned, the others are right-aligned."""
+    """head: lines of column titles; rows: lists of cells. The first column is left-aligned, the
+    others right-aligned."""
     n = len(head[0])
     widths = [max(len(r[i]) for r in rows + head) for i in range(n)]
 
     def line(r):
-        cells = [r[0].ljust(widths[0])] + [r[i].rjust(widths[i]) for i in range(1, n - 1)] + [r[-1]]
-        return "  ".join(cells).rstrip()
+        return "  ".join([r[0].ljust(widths[0])] + [r[i].rjust(widths[i]) for i in range(1, n)]).rstrip()
 
     for h in head:
         print(line(h))
-    print("  ".join("-" * w for w in widths[:-1]) + "  " + "-" * max(5, len(head[0][-1])))
+    print("  ".join("-" * w for w in widths))
     for r in rows:
         print(line(r))
