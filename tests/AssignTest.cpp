@@ -18,10 +18,19 @@ TEST(Assign, CopiesUpToTheFirstNulTheSourceEndOrAFullDestination) {
       {std::string(), 3, std::string("\0##", 3)},                // Empty source.
       {std::string("abc", 3), 0, ""},                            // No room at all.
   };
+  // Both arrays lie inside larger ones, so that a byte read past the source or stored past the
+  // destination shows: past the source lie characters that are not NULs, and past the
+  // destination the '#' must stay.
+  const std::string pastSource = "ZZZZ", pastDestination = "########";
   for (const Case& c : cases) {
+    std::string source = c.source + pastSource;
     std::string destination(c.destinationSize, '#');
-    Assign(destination.data(), destination.size(), c.source.data(), c.source.size());
-    EXPECT_EQ(destination, c.expected) << "source '" << c.source << "'";
+    destination += pastDestination;
+    Assign(destination.data(), c.destinationSize, source.data(), c.source.size());
+    EXPECT_EQ(destination.substr(0, c.destinationSize), c.expected)
+        << "source '" << c.source << "'";
+    EXPECT_EQ(destination.substr(c.destinationSize), pastDestination)
+        << "source '" << c.source << "'";
   }
 }
 
