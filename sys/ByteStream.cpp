@@ -43,9 +43,9 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
 
 void ByteStream::OpenInput(const char* name) {
   Open(name, 0, O_RDONLY);
-  // What a copy may look at past the bytes read is then never undefined, and past a whole block
-  // it stays zero.
-  memset(buffer_, 0, LeadBytes + BlockSize + ScratchBytes);
+  // The bytes that the copy reads past a block are then never undefined, which valgrind's
+  // memcheck would report where they decide nothing.
+  memset(Data(), 0, BlockSize + CompactPadding);
 }
 
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Compact.h"
 #include "Process.h"
 #include "System.h"
 
@@ -16,12 +17,6 @@
 constexpr size_t MaxNameLength = 1000;
 // The buffer a name is copied into for opening holds this many characters and a NUL.
 constexpr size_t MaxFilenameLength = 1024;
-// Readable and writable bytes past the end of what a stream buffers, for copies that work on
-// whole groups of bytes, and readable ones before it, for copies that look at the byte before
-// a group.
-constexpr size_t ScratchBytes = 64;
-constexpr size_t LeadBytes = 64;
-
 // True when `name` is exactly "-".
 inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
 
@@ -63,13 +58,10 @@ class ByteStream {
   ssize_t TakeBlock() {
     ssize_t n = system_.ReadBlock(fd_, Data(), BlockSize);
     done_ = n >= 0;
-    // The copy must find no "@" in the scratch bytes: past a short block an earlier read may
-    // have left some, and past a whole one lie the zeros of OpenInput.
-    if (static_cast<size_t>(n) < BlockSize) memset(Data() + n, 0, ScratchBytes);
     return n;
   }
-  // Where TakeBlock reads to, the block staying there until the next read. At least LeadBytes
-  // readable bytes come before it and ScratchBytes follow it, all zero.
+  // Where TakeBlock reads to, the block staying there until the next read. It lies in the
+  // stream's buffer, with the copy's padding after it.
   const unsigned char* Block() const { return Data(); }
 
   // Appends to an output stream; a full buffer is written out only when the next byte arrives.
@@ -77,10 +69,10 @@ class ByteStream {
   void PutByte(unsigned char ch) { PutBytes(&ch, 1); }
   void PutBytes(const unsigned char* bytes, size_t count);
 
-  // Appending in place: up to BlockSize bytes (and ScratchBytes more as scratch) may be stored
-  // at Tail(); Commit appends the first `count` of them.
+  // Appending in place: up to BlockSize bytes (and the copy's padding after them, as scratch) may
+  // be stored at Tail(); Commit appends the first `count` of them.
   unsigned char* Tail() {
-    if (end_ + BlockSize + ScratchBytes > sizeof buffer_ - LeadBytes) MakeRoom();
+    if (end_ + BlockSize > buffer_.size) MakeRoom();
     return Data() + end_;
   }
   void Commit(size_t count) {
@@ -134,7 +126,7 @@ class ByteStream {
   // block, which goes out once a byte follows it, and appends after it; its bytes move back to
   // the start only when the room after them runs short, which is seldom, as the buffer holds
   // several blocks.
-  unsigned char* Data() { return buffer_ + LeadBytes; }
-  const unsigned char* Data() const { return buffer_ + LeadBytes; }
-  alignas(64) unsigned char buffer_[LeadBytes + 8 * BlockSize + ScratchBytes];
+  unsigned char* Data() { return buffer_.Data(); }
+  const unsigned char* Data() const { return buffer_.Data(); }
+  CompactBuffer<8 * BlockSize> buffer_;
 };

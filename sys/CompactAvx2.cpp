@@ -1,53 +1,36 @@
-// Built with AVX2, BMI and POPCNT enabled: only called on processors that have them.
+// The primitives of the AVX2 build, compiled with AVX2 and BMI enabled: only called on processors
+// that have both.
 #include <immintrin.h>
 
 #include "CompactBlock.h"
-#include "CompactSse2.h"
+#include "CompactPack.h"
 
 #if defined(__x86_64__)
 namespace {
 
 struct Avx2 {
-  using Vector = __m256i;
-  static constexpr bool WideCompare = true;
-  static constexpr bool FindsFirst = false;
-  static constexpr size_t Width = 32;
-  static constexpr size_t GroupBytes = 64;
-  static constexpr bool Packs = true;
-  static constexpr bool GroupsDense = true;  // A dense listing costs less time by group.
-  // Held in a register from then on: the compiler would make it anew in every loop. One
-  // instruction, from the byte in memory, where the compiler makes it in three.
-  static Vector Repeat(const unsigned char& byte) {
-    Vector v;
-    asm("vpbroadcastb %1, %0" : "=x"(v) : "m"(byte));
-    return v;
+  struct Group {
+    __m256i low;
+    __m256i high;
+  };
+  static Group Load(const unsigned char* p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
   }
-  static Vector Load(const unsigned char* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  }
-  static void Store(unsigned char* p, Vector v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-  }
-  static Vector After(Vector v, Vector needle, Vector w, Vector before) {
-    return _mm256_and_si256(_mm256_cmpeq_epi8(v, needle), _mm256_cmpeq_epi8(w, before));
-  }
-  static bool HasAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    Vector any =
-        _mm256_or_si256(After(v[0], needle, w[0], before), After(v[1], needle, w[1], before));
-    return _mm256_testz_si256(any, any) == 0;
-  }
-  static uint64_t FindAfter(const Vector* v, Vector needle, const Vector* w, Vector before) {
-    uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[0], needle, w[0], before)));
-    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(After(v[1], needle, w[1], before)));
+  static uint64_t Mask(const Group& group, unsigned char c) {
+    __m256i needle = _mm256_set1_epi8(static_cast<char>(c));
+    auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(group.low, needle)));
+    auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(group.high, needle)));
     return low | static_cast<uint64_t>(high) << 32;
   }
-  static uint64_t Find(const Vector* v, Vector needle) {
-    uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v[0], needle)));
-    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v[1], needle)));
-    return low | static_cast<uint64_t>(high) << 32;
+  static void Store(unsigned char* out, const Group& group) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), group.low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), group.high);
   }
-  static void Shuffle8(const unsigned char* p, const unsigned char* index, unsigned char* out) {
-    ShuffleEight(p, index, out);
+  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffleTable.index[keep]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
   }
 };
 

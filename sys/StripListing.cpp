@@ -5,32 +5,25 @@
 
 namespace {
 
-static_assert(CompactGroup <= ScratchBytes && LeadBytes >= 1,
-              "the block copy needs room past each buffer and a byte before it");
-
 enum class Ending { Complete, ReadFailed, WriteFailed };
 
 // Copies the listing into the source block by block. A line starts at the start of the
 // listing, after a line feed, and after a read request that returned 0 bytes inside a line; a
 // read request that returns 0 bytes at a line start ends the listing.
 Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
-  CompactFunction compact = SelectCompact();
-  Line line = {true, false};
+  CompactFunction compact = SelectCompact().copy;
+  Line line = Line::Start;
   const unsigned char* p = ListFile.Block();
   for (;;) {
     ssize_t count = ListFile.TakeBlock();
     if (count <= 0) {
       if (count < 0) return Ending::ReadFailed;
-      if (line.start) return Ending::Complete;
-      line = {true, false};
+      if (line == Line::Start) return Ending::Complete;
+      line = Line::Start;
       continue;
     }
     unsigned char* tail = SourceFile.Tail();
-    size_t kept = static_cast<size_t>(compact(line, p, p + count, tail) - tail);
-    // A block that kept less than 9/16 of its bytes dropped many lines, or long ones; the next
-    // is likely to be alike.
-    line.dense = kept < static_cast<size_t>(count) * 9 / 16;
-    SourceFile.Commit(kept);
+    SourceFile.Commit(static_cast<size_t>(compact(line, p, p + count, tail) - tail));
     if (!SourceFile.Done()) return Ending::WriteFailed;
   }
 }

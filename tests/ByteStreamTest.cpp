@@ -38,22 +38,6 @@ TEST_F(Streams, EveryReadAsksFor1024BytesAndShortReadsDoNotEndInput) {
             "read 3 1024 = 251; read 3 1024 = 0");
 }
 
-// The block copy reads up to ScratchBytes past a taken block and must find no "@" there, also
-// where an earlier, longer read left some.
-TEST_F(Streams, TheBytesPastATakenBlockAreZero) {
-  auto file = system.AddFile("in", std::string(3000, '@'));
-  file->reads = {Step::Bytes(1024), Step::Bytes(3), Step::Bytes(1024), Step::Bytes(1000)};
-  ByteStream in(process);
-  in.OpenInput("in");
-  for (ssize_t expected : {1024, 3, 1024, 949, 0}) {
-    ssize_t n = in.TakeBlock();
-    ASSERT_EQ(n, expected);
-    const unsigned char* past = in.Block() + n;
-    EXPECT_EQ(std::string(past, past + ScratchBytes), std::string(ScratchBytes, '\0'))
-        << "after a read of " << n;
-  }
-}
-
 TEST_F(Streams, EofReadsAgainAtEveryCallOnceTheBufferIsUsedUp) {
   auto file = system.AddFile("in", "ab");
   file->reads = {Step::Bytes(1), Step::NoBytes(), Step::Bytes(1)};

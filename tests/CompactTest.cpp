@@ -3,81 +3,147 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace {
+
+const char* Name(Line line) {
+  switch (line) {
+    case Line::Start:
+      return "Start";
+    case Line::Kept:
+      return "Kept";
+    case Line::Annotation:
+      return "Annotation";
+  }
+  return "?";
+}
 
 // The block copy one byte at a time.
 std::string Reference(Line& line, const std::string& block) {
   std::string kept;
   for (char ch : block) {
-    if (line.start) line.annotation = ch == '@';
-    line.start = false;
-    if (!line.annotation) kept += ch;
-    if (ch == '\n') line = {true, false};
+    if (line == Line::Start) line = ch == '@' ? Line::Annotation : Line::Kept;
+    if (line == Line::Kept) kept += ch;
+    if (ch == '\n') line = Line::Start;
   }
   return kept;
 }
 
-struct Build {
-  const char* name;
-  CompactFunction compact;
-  bool available;
+// What lies around a block: what the copy may read there must never change what it does.
+enum class Around { LineFeedsAndMarks, RandomBytes, Zeros };
+
+// One block in a heap allocation of its own, with CompactPadding bytes before and after it of
+// the given kind, and an output of exactly the room the copy may use, so that AddressSanitizer
+// sees every byte it touches outside them.
+class Block {
+ public:
+  Block(const std::string& bytes, Around around, std::mt19937& random)
+      : size_(bytes.size()),
+        in_(new unsigned char[CompactPadding + size_ + CompactPadding]),
+        out_(new unsigned char[size_ + CompactPadding]) {
+    unsigned char* all = in_.get();
+    for (size_t i = 0; i < CompactPadding + size_ + CompactPadding; ++i) {
+      switch (around) {
+        case Around::LineFeedsAndMarks:
+          all[i] = "\n@"[i % 2];
+          break;
+        case Around::RandomBytes:
+          all[i] = static_cast<unsigned char>(random());
+          break;
+        case Around::Zeros:
+          all[i] = 0;
+          break;
+      }
+    }
+    memcpy(all + CompactPadding, bytes.data(), size_);
+    memset(out_.get(), '#', size_ + CompactPadding);
+  }
+  std::string Copy(const CompactBuild& build, Line& line) {
+    const unsigned char* p = in_.get() + CompactPadding;
+    unsigned char* end = build.copy(line, p, p + size_, out_.get());
+    return std::string(out_.get(), end);
+  }
+
+ private:
+  size_t size_;
+  std::unique_ptr<unsigned char[]> in_;
+  std::unique_ptr<unsigned char[]> out_;
 };
 
-// Every build of this processor's, with whether the processor can run it.
-std::vector<Build> Builds() {
-  std::vector<Build> builds = {{"portable", CompactPortable, true}};
-#if defined(__x86_64__) && !defined(QUILLARN_PORTABLE_COPY)
-  __builtin_cpu_init();
-  bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-              __builtin_cpu_supports("popcnt");
-  builds.push_back({"SSE2", CompactSse2, true});
-  builds.push_back({"SSSE3", CompactSsse3, __builtin_cpu_supports("ssse3") != 0});
-  builds.push_back({"AVX2", CompactAvx2, avx2});
-#elif defined(__aarch64__) && !defined(QUILLARN_PORTABLE_COPY)
-  builds.push_back({"NEON", CompactNeon, true});
-#endif
-  return builds;
+class Compact : public testing::TestWithParam<CompactBuild> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs())
+      GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " build";
+  }
+};
+
+// Blocks that begin and end at each place in a line, in each state.
+TEST_P(Compact, CopiesTheCasesThatMatter) {
+  using namespace std::string_literals;  // NUL is data too.
+  struct Case {
+    Line line;
+    std::string block;
+    std::string kept;
+    Line after;
+  } cases[] = {
+      {Line::Start, "@x\nkept\n", "kept\n", Line::Start},
+      {Line::Start, "kept\n@x\n", "kept\n", Line::Start},
+      {Line::Start, "@", "", Line::Annotation},
+      {Line::Start, "\n", "\n", Line::Start},
+      {Line::Start, "a@b\n@c", "a@b\n", Line::Annotation},
+      {Line::Kept, "@ inside\n@x\n", "@ inside\n", Line::Start},
+      {Line::Kept, "tail", "tail", Line::Kept},
+      {Line::Annotation, "still\nkept", "kept", Line::Kept},
+      {Line::Annotation, "\n@\n@x", "", Line::Annotation},
+      {Line::Annotation, "\n", "", Line::Start},
+      {Line::Start, "\r@x\n@y\r\n\r\n", "\r@x\n\r\n", Line::Start},
+      {Line::Start, "@@\n\0@\n"s, "\0@\n"s, Line::Start},
+      {Line::Start, std::string(64, 'k') + "@x\n", std::string(64, 'k') + "@x\n", Line::Start},
+      {Line::Start, std::string(63, 'k') + "\n@x\nk", std::string(63, 'k') + "\nk", Line::Kept},
+      {Line::Start, "@" + std::string(127, 'x') + "\nk", "k", Line::Kept},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    for (Around around : {Around::LineFeedsAndMarks, Around::RandomBytes}) {
+      Line line = c.line;
+      EXPECT_EQ(Block(c.block, around, random).Copy(GetParam(), line), c.kept)
+          << "from " << Name(c.line) << ": " << testing::PrintToString(c.block);
+      EXPECT_EQ(line, c.after) << "from " << Name(c.line) << ": "
+                               << testing::PrintToString(c.block);
+    }
+  }
 }
 
-TEST(Compact, EveryBuildMatchesTheByteAtATimeCopy) {
+// Random blocks of every size up to a whole one and more, from each state, with what lies
+// around them full of line feeds and "@", or of random bytes.
+TEST_P(Compact, MatchesTheByteAtATimeCopyWhateverLiesAroundTheBlock) {
   std::mt19937 random(1218);
   // With the bytes next to "@" and the line feed in value, and those that differ from them in
   // the top bit only, which a test for a byte on words may take for them.
   const char alphabet[] = {'a',  '@',    '@',    '\n',   '\n', ' ',
                            '\0', '\xff', '\xc0', '\x8a', 'A',  '\x0b'};
-  const Line states[] = {{true, false}, {false, true}, {false, false}};
-  for (const Build& build : Builds()) {
-    if (!build.available) {
-      std::cout << build.name << " is not available on this processor\n";
-      continue;
-    }
-    for (int round = 0; round < 20000; ++round) {
-      size_t size = 1 + random() % (random() % 4 == 0 ? 1024 : 130);
-      // Before the block a line feed that the copy must not look at (whether the block starts a
-      // line is for `line` to tell); after it the scratch bytes the copy may read, full of line
-      // feeds and of other bytes that it must not take for data (but of no "@", which the
-      // scratch bytes of a block never hold).
-      std::vector<unsigned char> in(1 + size + CompactGroup);
-      in[0] = '\n';
-      for (size_t i = 1; i < in.size(); ++i) {
-        in[i] = static_cast<unsigned char>(i <= size ? alphabet[random() % sizeof alphabet]
-                                                     : "\nx"[random() % 2]);
-      }
-      std::string block(in.begin() + 1, in.begin() + 1 + static_cast<std::ptrdiff_t>(size));
-      Line expectedLine = states[random() % 3];
-      Line line = expectedLine;
-      line.dense = random() % 2 == 0;  // Group by group or line by line: the same bytes.
-      std::string expected = Reference(expectedLine, block);
-      std::vector<unsigned char> out(size + CompactGroup);
-      unsigned char* end = build.compact(line, in.data() + 1, in.data() + 1 + size, out.data());
-      ASSERT_EQ(std::string(out.data(), end), expected) << build.name << " round " << round;
-      ASSERT_EQ(line.start, expectedLine.start) << build.name << " round " << round;
-      ASSERT_EQ(line.annotation, expectedLine.annotation) << build.name << " round " << round;
-    }
+  const Line states[] = {Line::Start, Line::Kept, Line::Annotation};
+  const Around arounds[] = {Around::LineFeedsAndMarks, Around::RandomBytes, Around::Zeros};
+  for (int round = 0; round < 20000; ++round) {
+    size_t size = 1 + random() % (random() % 4 == 0 ? 1100 : 130);
+    std::string bytes(size, ' ');
+    for (char& ch : bytes) ch = alphabet[random() % sizeof alphabet];
+    Line expectedLine = states[random() % 3];
+    Line line = expectedLine;
+    std::string expected = Reference(expectedLine, bytes);
+    Block block(bytes, arounds[random() % 3], random);
+    ASSERT_EQ(block.Copy(GetParam(), line), expected) << "round " << round;
+    ASSERT_EQ(line, expectedLine) << "round " << round;
   }
 }
 
@@ -101,9 +167,8 @@ std::string Lines(std::mt19937& random, size_t count, size_t length, unsigned ev
 }
 
 // Listings of several shapes, and of all of them in turn, copied block by block with blocks of
-// any size: kept and dropped lines run across groups and blocks, and the copy changes its way
-// of working within a block, and from one block to the next as the caller's hint says.
-TEST(Compact, EveryBuildCopiesListingsOfEveryShapeBlockByBlock) {
+// any size: kept and dropped lines run across groups and blocks.
+TEST_P(Compact, CopiesListingsOfEveryShapeBlockByBlock) {
   std::mt19937 random(2026);
   std::vector<std::pair<const char*, std::string>> listings = {
       {"source lines, some annotated", Lines(random, 600, 70, 5, 0)},
@@ -113,37 +178,84 @@ TEST(Compact, EveryBuildCopiesListingsOfEveryShapeBlockByBlock) {
       {"short lines", Lines(random, 2000, 4, 3, 3)},
       {"annotation lines only", Lines(random, 2000, 6, 1, 0)},
       {"one long annotation", "@" + std::string(5000, 'y') + "\nkept\n"},
+      {"one long kept line", std::string(5000, 'y') + "@\n@x\n"},
   };
   std::string mix;
   for (int turn = 0; turn < 6; ++turn) {
     for (const auto& listing : listings) mix += listing.second.substr(0, 300 + random() % 900);
   }
   listings.emplace_back("all of them in turn", mix + "@last line without a line feed");
-  for (const Build& build : Builds()) {
-    if (!build.available) continue;
-    for (const auto& [shape, listing] : listings) {
-      Line expectedLine = {true, false};
-      std::string expected = Reference(expectedLine, listing);
-      std::string copied;
-      Line line = {true, false};
-      for (size_t at = 0; at < listing.size();) {
-        size_t size = std::min(listing.size() - at, 1 + random() % (random() % 2 ? 1024 : 200));
-        // The byte before the block and the scratch bytes after it hold what the copy must
-        // not take for data.
-        std::vector<unsigned char> in(1 + size + CompactGroup, '\n');
-        std::copy(listing.begin() + static_cast<std::ptrdiff_t>(at),
-                  listing.begin() + static_cast<std::ptrdiff_t>(at + size), in.begin() + 1);
-        std::vector<unsigned char> out(size + CompactGroup);
-        line.dense = random() % 3 == 0;
-        unsigned char* end = build.compact(line, in.data() + 1, in.data() + 1 + size, out.data());
-        copied.append(out.data(), end);
-        at += size;
-      }
-      ASSERT_EQ(copied, expected) << build.name << ", " << shape;
-      ASSERT_EQ(line.start, expectedLine.start) << build.name << ", " << shape;
-      ASSERT_EQ(line.annotation, expectedLine.annotation) << build.name << ", " << shape;
+  for (const auto& [shape, listing] : listings) {
+    Line expectedLine = Line::Start;
+    std::string expected = Reference(expectedLine, listing);
+    std::string copied;
+    Line line = Line::Start;
+    for (size_t at = 0; at < listing.size();) {
+      size_t size = std::min(listing.size() - at, 1 + random() % (random() % 2 ? 1024 : 200));
+      Block block(listing.substr(at, size), Around::LineFeedsAndMarks, random);
+      copied += block.Copy(GetParam(), line);
+      at += size;
     }
+    ASSERT_EQ(copied, expected) << shape;
+    ASSERT_EQ(line, expectedLine) << shape;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuild, Compact,
+                         testing::ValuesIn(compactBuilds, compactBuilds + compactBuildCount),
+                         [](const testing::TestParamInfo<CompactBuild>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The builds this processor can run, by what it tells of itself, asked here apart from the
+// dispatcher's way of asking.
+std::vector<std::string> RunnableHere() {
+  std::vector<std::string> names;
+#if defined(__x86_64__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  __get_cpuid(1, &a, &b, &c, &d);
+  bool ssse3 = (c & bit_SSSE3) != 0;
+  // AVX2 needs the processor's word for it, and the system's for saving its registers: the
+  // XSAVE state that XGETBV tells, with the SSE and AVX parts set.
+  bool osSaves = false;
+  if ((c & bit_OSXSAVE) != 0) {
+    unsigned low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    osSaves = (low & 6) == 6;
+  }
+  bool avx2 = osSaves && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+  if (avx2) names.push_back("avx2");
+  if (ssse3) names.push_back("ssse3");
+  names.push_back("sse2");
+#elif defined(__aarch64__)
+  names.push_back("neon");
+#endif
+  names.push_back("portable");
+  return names;
+}
+
+TEST(CompactDispatch, ChoosesTheWidestBuildThisProcessorRuns) {
+  std::vector<std::string> runnable = RunnableHere();
+  std::vector<std::string> held;
+  for (size_t i = 0; i < compactBuildCount; ++i) {
+    held.push_back(compactBuilds[i].name);
+    bool runs = std::find(runnable.begin(), runnable.end(), held.back()) != runnable.end();
+    EXPECT_EQ(compactBuilds[i].runs(), runs) << held.back();
+  }
+  EXPECT_EQ(held, std::vector<std::string>({
+#if defined(__x86_64__)
+              "avx2", "ssse3", "sse2",
+#elif defined(__aarch64__)
+              "neon",
+#endif
+                  "portable"
+            }))
+      << "the builds, widest first";
+#if defined(QUILLARN_COPY)
+  EXPECT_STREQ(SelectCompact().name, QUILLARN_COPY) << "forced by QUILLARN_COPY";
+#else
+  EXPECT_EQ(SelectCompact().name, runnable.front());
+#endif
 }
 
 }  // namespace
