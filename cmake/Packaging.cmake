@@ -1,4 +1,4 @@
-# Installation and the Debian package.
+# Installation, the Debian and RPM packages, and the source tarball.
 #
 # Included by the top-level CMakeLists.txt once the `quillarn` executable target exists.
 #
@@ -6,6 +6,16 @@
 #   (cd build && cpack -G DEB)         builds quillarn_<version>_<arch>.deb, with the binary
 #                                      stripped, the manual page and cmake/changelog gzipped
 #                                      and the license as the package's copyright file
+#   (cd build && cpack -G RPM)         builds quillarn-<version>-<release>.<arch>.rpm with the same
+#                                      binary and manual page, the license as %license in
+#                                      /usr/share/licenses/quillarn, cmake/changelog gzipped as
+#                                      %doc and as the package's %changelog
+#   (cd build && cpack --config CPackSourceConfig.cmake)
+#                                      builds quillarn-<version>.tar.gz of the source tree,
+#                                      without .git, build folders or the benchmark's bench/.work
+#
+# The version of both packages and of the tarball is project(VERSION) alone; .ci/version checks
+# that cmake/changelog, the manual page and the README agree with it.
 include_guard(GLOBAL)
 
 if(NOT TARGET quillarn)
@@ -17,22 +27,26 @@ include(GNUInstallDirs)
 
 set(QUILLARN_MAN_PAGE "${PROJECT_SOURCE_DIR}/man/quillarn.1")
 set(QUILLARN_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(QUILLARN_CHANGELOG "${PROJECT_SOURCE_DIR}/cmake/changelog")
 
 # What `cmake --install` puts in place: components "runtime" and "man".
 install(TARGETS quillarn RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
 install(FILES "${QUILLARN_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT man)
 
-# What only the package gets, in the component "deb": the manual page and the changelog
-# compressed as Debian wants them (gzip -n leaves out the name and time stamp, so the bytes depend
-# on the file alone), and the license as /usr/share/doc/quillarn/copyright.
+# What only the packages get. Both carry, in the component "docs", the manual page and the
+# changelog compressed as Debian and Fedora want them (gzip -n leaves out the name and time stamp,
+# so the bytes depend on the file alone). The license is the Debian package's
+# /usr/share/doc/quillarn/copyright (component "deb") and the RPM's
+# /usr/share/licenses/quillarn/LICENSE (component "rpm").
 set(QUILLARN_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quillarn")
+set(QUILLARN_LICENSE_DIR "${CMAKE_INSTALL_DATAROOTDIR}/licenses/quillarn")
 find_program(QUILLARN_GZIP gzip)
 if(NOT QUILLARN_GZIP)
-  message(STATUS "gzip not found: the package carries the manual page and changelog uncompressed")
+  message(STATUS "gzip not found: the packages carry the manual page and changelog uncompressed")
 endif()
 function(quillarn_package_file file name destination)
   if(NOT QUILLARN_GZIP)
-    install(FILES "${file}" DESTINATION "${destination}" RENAME "${name}" COMPONENT deb
+    install(FILES "${file}" DESTINATION "${destination}" RENAME "${name}" COMPONENT docs
             EXCLUDE_FROM_ALL)
     return()
   endif()
@@ -46,27 +60,23 @@ function(quillarn_package_file file name destination)
     COMMENT "Compressing ${name}"
     VERBATIM)
   add_custom_target(quillarn-${name}-gz ALL DEPENDS "${gz}")
-  install(FILES "${gz}" DESTINATION "${destination}" COMPONENT deb EXCLUDE_FROM_ALL)
+  install(FILES "${gz}" DESTINATION "${destination}" COMPONENT docs EXCLUDE_FROM_ALL)
 endfunction()
 quillarn_package_file("${QUILLARN_MAN_PAGE}" quillarn.1 "${CMAKE_INSTALL_MANDIR}/man1")
-quillarn_package_file("${PROJECT_SOURCE_DIR}/cmake/changelog" changelog "${QUILLARN_DOC_DIR}")
+quillarn_package_file("${QUILLARN_CHANGELOG}" changelog "${QUILLARN_DOC_DIR}")
 install(FILES "${QUILLARN_LICENSE}" DESTINATION "${QUILLARN_DOC_DIR}" RENAME copyright
         COMPONENT deb EXCLUDE_FROM_ALL)
-set(QUILLARN_PACKAGE_COMPONENTS runtime deb)
+install(FILES "${QUILLARN_LICENSE}" DESTINATION "${QUILLARN_LICENSE_DIR}" COMPONENT rpm
+        EXCLUDE_FROM_ALL)
 
-# The package.
+# The common fields of the packages.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillarn)
 set(CPACK_PACKAGE_VENDOR "The Quillarn authors")
 set(CPACK_PACKAGE_CONTACT "Quillarn maintainers <maintainers@quillarn.invalid>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-if(PROJECT_VERSION)
-  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-else()
-  set(CPACK_PACKAGE_VERSION 0.1.0)
-endif()
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "restore a source text from a listing, exact to the byte")
-# Lines of at most 79 columns: lintian's width for the description.
+# Lines of at most 79 columns: lintian's and rpmlint's width for the description.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Quillarn copies a listing to a source file byte for byte and leaves out every\n"
     "annotation line, a line whose first byte is '@', together with its line end.\n"
@@ -74,26 +84,35 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "UTF-8 are copied as they are, and a last line without a line feed stays\n"
     "without one.\n"
     "\n"
-    "It reads and writes in blocks of 1024 bytes and needs about half a MiB of\n"
-    "memory however long a line is. With '-' for either file it works as a filter\n"
-    "in a pipeline. It never overwrites the listing it reads, and a listing that\n"
-    "cannot be opened leaves an existing source alone.")
+    "It reads and writes in blocks of 1024 bytes, and its memory does not grow\n"
+    "with the listing or with the length of its lines. With '-' for either file it\n"
+    "works as a filter in a pipeline. It never overwrites the listing it reads, and\n"
+    "a listing that cannot be opened leaves an existing source alone.")
 set(CPACK_RESOURCE_FILE_LICENSE "${QUILLARN_LICENSE}")
+# Both packages install under /usr; the source tarball keeps its own paths.
+set(QUILLARN_PACKAGE_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_INSTALL_CMAKE_PROJECTS "")
-foreach(component IN LISTS QUILLARN_PACKAGE_COMPONENTS)
-  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${component};/")
+# Each package installs its own components; CPACK_PROJECT_CONFIG_FILE, read when cpack runs,
+# picks them, and the prefix, by generator.
+foreach(package IN ITEMS deb rpm)
+  set(QUILLARN_${package}_PROJECTS "")
+  foreach(component IN ITEMS runtime docs ${package})
+    list(APPEND QUILLARN_${package}_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${component};/")
+  endforeach()
 endforeach()
+set(CPACK_INSTALL_CMAKE_PROJECTS "${QUILLARN_deb_PROJECTS}")
 
+# The Debian package.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Architecture field is the target's: Debian's name for CMAKE_SYSTEM_PROCESSOR, which a
 # toolchain file sets; give CPACK_DEBIAN_PACKAGE_ARCHITECTURE for any other.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" QUILLARN_PROCESSOR)
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" QUILLARN_PROCESSOR)
   if(QUILLARN_PROCESSOR MATCHES "^(x86_64|amd64)$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   elseif(QUILLARN_PROCESSOR MATCHES "^(aarch64|arm64)$")
@@ -131,7 +150,123 @@ else()
   endif()
 endif()
 
+# The RPM, for Fedora, RHEL and openSUSE. rpmbuild works out its dependencies (automatic
+# requires: the C library's sonames and symbol versions, none for a static binary). rpmlint wants
+# a capitalised summary, an SPDX license name, a packager, and no standard directory owned by the
+# package.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_SUMMARY "Restore a source text from a listing, exact to the byte")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
+set(CPACK_RPM_PACKAGE_URL "https://quillarn.invalid/")
+# Installed where the files say, as the distributions' own packages are: not relocatable.
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_MANDIR}"
+    "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1"
+    "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses")
+set(CPACK_RPM_USER_FILELIST "%license ${QUILLARN_PACKAGE_PREFIX}/${QUILLARN_LICENSE_DIR}/LICENSE")
+# The Arch tag is the target's, named as RPM names it; give CPACK_RPM_PACKAGE_ARCHITECTURE for a
+# processor not named here.
+if(NOT CPACK_RPM_PACKAGE_ARCHITECTURE)
+  if(QUILLARN_PROCESSOR MATCHES "^(x86_64|amd64)$")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
+  elseif(QUILLARN_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
+  elseif(QUILLARN_PROCESSOR MATCHES "^arm")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE armv7hl)
+  elseif(QUILLARN_PROCESSOR MATCHES "^i[3-6]86$")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
+  elseif(QUILLARN_PROCESSOR MATCHES "^(s390x|riscv64|ppc64le)$")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${QUILLARN_PROCESSOR})
+  elseif(QUILLARN_PROCESSOR STREQUAL "powerpc64le")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ppc64le)
+  endif()
+endif()
+
+# The RPM's %changelog is cmake/changelog, a Debian changelog, in RPM's form: each entry
+#   * Fri Dec 18 2026 Name <mail> - VERSION-RELEASE
+#   - change, as the entry's "  * change" lines, continued on lines indented by two
+# with the percent signs doubled, which rpmbuild would otherwise take for macros. Its latest
+# entry is the release being built, whose version is project(VERSION).
+file(READ "${QUILLARN_CHANGELOG}" QUILLARN_CHANGELOG_TEXT)
+string(ASCII 1 QUILLARN_SEMICOLON)
+string(REPLACE ";" "${QUILLARN_SEMICOLON}" QUILLARN_CHANGELOG_TEXT "${QUILLARN_CHANGELOG_TEXT}")
+string(REPLACE "%" "%%" QUILLARN_CHANGELOG_TEXT "${QUILLARN_CHANGELOG_TEXT}")
+string(REPLACE "\n" ";" QUILLARN_CHANGELOG_LINES "${QUILLARN_CHANGELOG_TEXT}")
+set(QUILLARN_RPM_CHANGELOG "")
+set(QUILLARN_CHANGELOG_VERSION "")
+set(QUILLARN_RPM_RELEASE "${CPACK_RPM_PACKAGE_RELEASE}")
+if(NOT QUILLARN_RPM_RELEASE)
+  set(QUILLARN_RPM_RELEASE 1)
+endif()
+foreach(line IN LISTS QUILLARN_CHANGELOG_LINES)
+  if(line MATCHES "^[a-z0-9][^ ]* \\(([^)]+)\\)")
+    set(version "${CMAKE_MATCH_1}")
+    if(NOT QUILLARN_CHANGELOG_VERSION)
+      set(QUILLARN_CHANGELOG_VERSION "${version}")
+    endif()
+    set(changes "")
+  elseif(line MATCHES "^  \\* (.*)$")
+    string(APPEND changes "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^    +(.*)$")
+    string(APPEND changes "  ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^ -- (.+>)  ([A-Z][a-z][a-z]), 0?([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    if(version STREQUAL QUILLARN_CHANGELOG_VERSION)
+      set(release "${QUILLARN_RPM_RELEASE}")
+    else()
+      set(release 1)
+    endif()
+    string(APPEND QUILLARN_RPM_CHANGELOG "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} "
+                  "${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${version}-${release}\n${changes}\n")
+  endif()
+endforeach()
+string(REPLACE "${QUILLARN_SEMICOLON}" ";" QUILLARN_RPM_CHANGELOG "${QUILLARN_RPM_CHANGELOG}")
+if(NOT QUILLARN_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
+  message(AUTHOR_WARNING "cmake/changelog's latest entry is for version "
+                         "'${QUILLARN_CHANGELOG_VERSION}', not ${PROJECT_VERSION}: give it an entry "
+                         "for this release.")
+endif()
+file(WRITE "${CMAKE_BINARY_DIR}/rpm-changelog" "${QUILLARN_RPM_CHANGELOG}")
+set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_BINARY_DIR}/rpm-changelog")
+
+# The source tarball: the source tree without the repository, the build folders (those named
+# build or build-*, this one, and, found when cpack runs, any other that holds a CMakeCache.txt),
+# Python's caches and bench/.work, where the benchmark keeps listings of up to 1 GiB.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/")
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}")
+string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" QUILLARN_SOURCE_REGEX "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES
+    "^${QUILLARN_SOURCE_REGEX}/(\\.git|build|build-[^/]*|bench/\\.work)(/|$)"
+    "/__pycache__/")
+file(RELATIVE_PATH QUILLARN_BINARY_IN_SOURCE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
+if(QUILLARN_BINARY_IN_SOURCE AND NOT QUILLARN_BINARY_IN_SOURCE MATCHES "^\\.\\./")
+  string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" QUILLARN_BINARY_REGEX "${PROJECT_BINARY_DIR}")
+  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${QUILLARN_BINARY_REGEX}/")
+endif()
+# Written as they are, not read again as CMake code, so that the patterns keep their backslashes.
+set(CPACK_VERBATIM_VARIABLES ON)
+
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake")
+file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [[
+# Read by cpack for each generator: written by cmake/Packaging.cmake.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_rpm_PROJECTS@")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "@QUILLARN_PACKAGE_PREFIX@")
+elseif(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_deb_PROJECTS@")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "@QUILLARN_PACKAGE_PREFIX@")
+endif()
+if(CPACK_INSTALLED_DIRECTORIES)
+  file(GLOB_RECURSE caches LIST_DIRECTORIES false "@PROJECT_SOURCE_DIR@/*/CMakeCache.txt")
+  foreach(cache IN LISTS caches)
+    get_filename_component(folder "${cache}" DIRECTORY)
+    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" folder "${folder}")
+    list(APPEND CPACK_IGNORE_FILES "^${folder}/")
+  endforeach()
+endif()
+]])
 
 include(CPack)
