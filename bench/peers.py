@@ -140,11 +140,12 @@ def print_time_table(tools, runs, res, M):
     print_table([["tool", "CPU s", "wall s", "CPU q/x", "CPU q/x", "wall q/x", "wall q/x", "wall"],
                  ["", "median", "median", "median", "quartiles", "median", "quartiles", "floor/x"]], rows)
     print()
-    print("q/x: quillarn's time over the other's on the %s listing, %d pairs run back to back, which\n"
-          "goes first alternating; quartiles: the middle half of those pairs, this machine's noise.\n"
-          "floor/x: the floor program's wall time over the other's in the same rounds, what 1024-byte\n"
-          "requests alone cost. CPU s, wall s: medians of all that tool's timed runs (compare only\n"
-          "ratios)." % (human(M["timing"]), M["pairs"]))
+    print("q/x: quillarn's time over the other's on the %s listing: the median of %d rounds, each\n"
+          "running quillarn, the other and the floor back to back in an order rotated by one from round\n"
+          "to round; quartiles: the middle half of those rounds, this machine's noise. floor/x: the floor\n"
+          "program's wall time over the other's in the same rounds, what 1024-byte requests alone cost.\n"
+          "CPU s, wall s: medians of all that tool's timed runs (compare only ratios)."
+          % (human(M["timing"]), M["pairs"]))
 
 
 def run(measure_exe, tools, work, timing, one, huge, M, jobs, untimed=()):

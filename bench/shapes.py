@@ -77,7 +77,7 @@ def make_builds(tree, native_exe, others, jobs, cross):
         if not tree:
             exe, problem = None, "not built: --tool given"
         elif not cross:
-            exe, problem = None, "not in quick mode (bench/run --quick --shapes builds it)"
+            exe, problem = None, "not in quick mode (--quick --shapes builds it)"
         else:
             exe, problem = builds.cross(tree, key, triplet, jobs)
             problem = problem or missing_emulator(qemu)
