@@ -33,8 +33,11 @@ struct KeptCount {
 };
 constexpr KeptCount keptCount;
 
-// The place of the lowest bit set in `bits`, which is not zero.
-inline unsigned FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+// The number of zeros below the lowest bit set in `bits`: 64 where none is. Where the
+// processor has tzcnt, the compiler makes this that one instruction.
+inline unsigned TrailingZeros(uint64_t bits) {
+  return bits != 0 ? static_cast<unsigned>(__builtin_ctzll(bits)) : 64;
+}
 
 // The copy of a block, a group of 64 bytes at a time. For each group, the masks of its line
 // feeds and of its "@" give the bytes to keep by integer arithmetic alone (see Keep), whatever
@@ -54,7 +57,7 @@ class Compactor {
       // before anything is decided from them.
       size_t left = static_cast<size_t>(end - p);
       size_t size = left < GroupBytes ? left : GroupBytes;
-      out = Step(p, ~uint64_t{0} >> (GroupBytes - size), size, out);
+      out = Step(p, ~uint64_t{0} >> (GroupBytes - size), out);
     }
     line = inside_ ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
@@ -62,38 +65,36 @@ class Compactor {
 
  private:
   // Copies the kept bytes of the group at `p` whose bits are set in `valid`, the first `size`.
-  // A group kept whole is stored as it is. One kept in a run or two, as where annotation lines
-  // are few, is copied run by run; one kept in more runs, eight bytes at a time.
-  unsigned char* Step(const unsigned char* p, uint64_t valid, size_t size, unsigned char* out) {
+  // Where they lie in two runs at most, as where annotation lines are few or long, each run is
+  // copied by one store of the group that begins with it, with no branch on where the runs lie;
+  // where they lie in more, eight bytes at a time.
+  unsigned char* Step(const unsigned char* p, uint64_t valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     uint64_t lineFeeds = Simd::Mask(group, '\n') & valid;
     uint64_t marks = Simd::Mask(group, '@') & valid;
     uint64_t keep = Keep(lineFeeds, marks) & valid;
-    if (keep == valid) {
-      Simd::Store(out, group);
-      return out + size;
-    }
-    return FewRuns(keep) ? CopyRuns(p, keep, out) : PackRuns(p, keep, out);
+    if (ManyRuns(keep)) return PackRuns(p, keep, out);
+    // Adding its lowest bit to a run of ones clears it.
+    uint64_t second = keep & (keep + (keep & (0 - keep)));
+    out = CopyRun(p, keep ^ second, out);
+    return CopyRun(p, second, out);
   }
 
-  // Whether the bytes that `keep` marks lie in two runs at most.
-  static bool FewRuns(uint64_t keep) {
+  // Whether the bytes that `keep` marks lie in more than two runs.
+  static bool ManyRuns(uint64_t keep) {
     uint64_t starts = keep & ~(keep << 1);
     uint64_t more = starts & (starts - 1);
-    return (more & (more - 1)) == 0;
+    return (more & (more - 1)) != 0;
   }
 
-  // Each run of kept bytes by one store of the group that begins with it: adding its lowest bit
-  // to a run of ones clears it, and a run's length is where the bits from its start on are first
-  // zero. The group of the last run may reach 63 bytes past the block's end, into its padding.
-  // `keep` is never all ones, so neither bit scan is ever given zero.
-  static unsigned char* CopyRuns(const unsigned char* p, uint64_t keep, unsigned char* out) {
-    for (; keep != 0; keep &= keep + (keep & (0 - keep))) {
-      unsigned from = FirstBit(keep);
-      Simd::Store(out, Simd::Load(p + from));
-      out += FirstBit(~(keep >> from));
-    }
-    return out;
+  // Copies the run of kept bytes that `run` marks, if any, by one store of the group that begins
+  // with it; an empty run stores the group at `p` and copies nothing. The group of a run may
+  // reach 63 bytes past the block's end, into its padding. A run's length is where its bits,
+  // shifted down to its start, are first zero.
+  static unsigned char* CopyRun(const unsigned char* p, uint64_t run, unsigned char* out) {
+    unsigned from = TrailingZeros(run) % GroupBytes;
+    Simd::Store(out, Simd::Load(p + from));
+    return out + TrailingZeros(~(run >> from));
   }
 
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.

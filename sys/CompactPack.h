@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace {  // NOLINT(cert-dcl59-cpp): internal linkage, as in CompactBlock.h
 
@@ -21,13 +22,57 @@ struct ShuffleTable {
 };
 alignas(64) constexpr ShuffleTable shuffleTable;
 
-// Each byte is stored at the next place, which moves on only past a kept byte.
-inline void PackBytes(const unsigned char* p, unsigned keep, unsigned char* out) {
-  unsigned n = 0;
-  for (unsigned b = 0; b < 8; ++b) {
-    out[n] = p[b];
-    n += keep >> b & 1;
+// The same packing done on a 64-bit word, byte i of the eight in bits 8i to 8i + 7: each kept
+// byte moves down by as many places as bytes are dropped below it, in three steps of 1, 2 and 4
+// places, the lower steps first, so that no byte lands on one still in place. For each mask, the
+// kept bytes and those that move at each step.
+struct ShiftTable {
+  uint64_t keep[256];
+  uint64_t move[256][3];
+  constexpr ShiftTable() : keep(), move() {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned at[8] = {};
+      unsigned by[8] = {};
+      unsigned n = 0;
+      for (unsigned b = 0; b < 8; ++b) {
+        if ((mask >> b & 1) == 0) continue;
+        keep[mask] |= uint64_t{0xff} << (8 * b);
+        at[n] = b;
+        by[n] = b - n;
+        ++n;
+      }
+      for (unsigned step = 0; step < 3; ++step) {
+        for (unsigned j = 0; j < n; ++j) {
+          if ((by[j] >> step & 1) == 0) continue;
+          move[mask][step] |= uint64_t{0xff} << (8 * at[j]);
+          at[j] -= 1U << step;
+        }
+      }
+    }
   }
+};
+alignas(64) constexpr ShiftTable shiftTable;
+
+// The word with the byte at the lowest address in its low bits, either way.
+inline uint64_t InOrder(uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap64(word);
+#else
+  return word;
+#endif
+}
+
+// The packing in plain C++, for processors without a byte shuffle.
+inline void PackWord(const unsigned char* p, unsigned keep, unsigned char* out) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  word = InOrder(word) & shiftTable.keep[keep];
+  for (unsigned step = 0; step < 3; ++step) {
+    uint64_t moving = word & shiftTable.move[keep][step];
+    word = (word ^ moving) | moving >> (8U << step);
+  }
+  word = InOrder(word);
+  memcpy(out, &word, sizeof word);
 }
 
 }  // namespace

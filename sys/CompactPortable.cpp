@@ -34,18 +34,10 @@ struct Portable {
     }
   }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    PackBytes(p, keep, out);
+    PackWord(p, keep, out);
   }
 
  private:
-  // The word with the byte at the lowest address in its low bits, either way.
-  static uint64_t InOrder(uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap64(word);
-#else
-    return word;
-#endif
-  }
   // The top bit of each byte of `x` that is zero: adding 0x7f to a byte's low seven bits sets
   // its top bit unless they are all zero, and no byte carries into the next.
   static uint64_t Zero(uint64_t x) { return ~(((x & Low7) + Low7) | x) & ~Low7; }

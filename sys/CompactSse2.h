@@ -35,7 +35,7 @@ struct Sse2 {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), group.v[i]);
   }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    PackBytes(p, keep, out);
+    PackWord(p, keep, out);
   }
 };
 
