@@ -163,6 +163,85 @@ TEST(StripListing, MeetsOneZeroByteReadAfterALineFeedAndTwoInsideALine) {
   }
 }
 
+// `count` bytes of `ch`.
+std::string Repeat(size_t count, char ch = 'k') { return std::string(count, ch); }
+
+// The log of read requests for 1024 bytes on descriptor 3 that returned `results`, in order.
+std::string Reads(std::initializer_list<size_t> results) {
+  std::string log;
+  for (size_t n : results) log += (log.empty() ? "" : "; ") + "read 3 1024 = "s + std::to_string(n);
+  return log;
+}
+// The log of write requests on descriptor 4 for `counts` bytes, each written whole.
+std::string Writes(std::initializer_list<size_t> counts) {
+  std::string log;
+  for (size_t n : counts) {
+    std::string count = std::to_string(n);
+    log += (log.empty() ? "" : "; ") + "write 4 "s + count + " = " + count;
+  }
+  return log;
+}
+
+// The 1024-byte seams, where a line feed, an "@", an annotation line or the kept bytes meet a
+// block's end, and their neighbours one byte either side. Bytes are counted from 1: byte 1024 is
+// the last of the first block. Reads ask for 1024 bytes; a full block of the source goes out
+// when the next kept byte arrives, and the rest when the source is closed, after the listing.
+TEST(StripListing, BlockSeams) {
+  const std::string note = "@note\n", tail = "tail\n";
+  struct Case {
+    const char* what;
+    std::string listing, source, reads, writes;
+  } cases[] = {
+      {"line feed as byte 1024, @ as byte 1025", Repeat(1023) + "\n" + note + tail,
+       Repeat(1023) + "\n" + tail, Reads({1024, 11, 0}), Writes({1024, 5})},
+      {"line feed as byte 1023, @ as byte 1024", Repeat(1022) + "\n" + note + tail,
+       Repeat(1022) + "\n" + tail, Reads({1024, 10, 0}), Writes({1024, 4})},
+      {"line feed as byte 1025, @ as byte 1026", Repeat(1024) + "\n" + note + tail,
+       Repeat(1024) + "\n" + tail, Reads({1024, 12, 0}), Writes({1024, 6})},
+      {"@ as byte 1025 inside a line", Repeat(1024) + "@x\n", Repeat(1024) + "@x\n",
+       Reads({1024, 3, 0}), Writes({1024, 3})},
+      {"annotation of 1024 bytes", "@" + Repeat(1022, 'a') + "\n" + tail, tail, Reads({1024, 5, 0}),
+       Writes({5})},
+      {"annotation of 1023 bytes", "@" + Repeat(1021, 'a') + "\n" + tail, tail, Reads({1024, 4, 0}),
+       Writes({5})},
+      {"annotation of 1025 bytes", "@" + Repeat(1023, 'a') + "\n" + tail, tail, Reads({1024, 6, 0}),
+       Writes({5})},
+      {"annotation of 1024 bytes across the seam", "k\n@" + Repeat(1022, 'a') + "\n" + tail,
+       "k\n" + tail, Reads({1024, 7, 0}), Writes({7})},
+      {"annotation of 1024 bytes without a line feed", "@" + Repeat(1023, 'a'), "",
+       Reads({1024, 0, 0}), ""},
+      {"1024 kept bytes, then end of input", Repeat(1023) + "\n", Repeat(1023) + "\n",
+       Reads({1024, 0}), Writes({1024})},
+      {"1024 kept bytes without a line feed", Repeat(1024), Repeat(1024), Reads({1024, 0, 0}),
+       Writes({1024})},
+      {"1023 kept bytes", Repeat(1022) + "\n", Repeat(1022) + "\n", Reads({1023, 0}),
+       Writes({1023})},
+      {"1025 kept bytes", Repeat(1024) + "\n", Repeat(1024) + "\n", Reads({1024, 1, 0}),
+       Writes({1024, 1})},
+      {"1024 kept bytes among annotations", "@x\n" + Repeat(1023) + "\n@y\n", Repeat(1023) + "\n",
+       Reads({1024, 6, 0}), Writes({1024})},
+      {"2048 kept bytes", Repeat(2047) + "\n", Repeat(2047) + "\n", Reads({1024, 1024, 0}),
+       Writes({1024, 1024})},
+  };
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.AddFile("LISTING", c.listing);
+    run.Strip("src", "LISTING");
+    EXPECT_EQ(run.Source(), c.source) << c.what;
+    EXPECT_EQ(run.Out(), "") << c.what;
+    EXPECT_EQ(run.system.Requests(3, "read"), c.reads) << c.what;
+    EXPECT_EQ(run.system.Requests(4, "write close"),
+              c.writes + (c.writes.empty() ? "" : "; ") + "close 4 = 0")
+        << c.what;
+    // The last write, a full block too, comes after the listing's close, just before the
+    // source's.
+    const std::vector<std::string>& log = run.system.log;
+    if (!c.writes.empty() && log.size() >= 3) {
+      EXPECT_EQ(log[log.size() - 3], "close 3 = 0") << c.what;
+    }
+  }
+}
+
 TEST(StripListing, AZeroByteReadInsideALineEndsThatLine) {
   struct Case {
     std::string typed;
