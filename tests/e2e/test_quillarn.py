@@ -1,12 +1,16 @@
 """End-to-end tests: run the built quillarn binary in a fresh directory and check the bytes it
 writes, its messages, its exit status and the read and write requests it makes."""
 
+import array
+import fcntl
 import os
 import pty
 import re
 import shutil
 import subprocess
+import termios
 import threading
+import time
 import unittest
 
 from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, ToolTest, drop_annotations,
@@ -96,13 +100,26 @@ class Filter(ToolTest):
 
     def test_a_large_listing_read_from_a_pipe(self):
         listing = long_listing() * 40
-        process = subprocess.Popen([*EMULATOR, QUILLARN, "-", "-"], stdin=subprocess.PIPE,
+        # Where strace can watch the tool, it shows that the reads did come back short.
+        traced = shutil.which("strace") is not None and not EMULATOR
+        log = self.path("trace")
+        strace = ["strace", "-o", log, "-e", "trace=read", "-s", "0"] if traced else []
+        process = subprocess.Popen([*strace, *EMULATOR, QUILLARN, "-", "-"], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, cwd=self.dir)
-        # The writer sends odd-sized pieces, so reads come back short.
+        # The writer sends pieces of 777 bytes. It sends each of the first ones only once the
+        # tool has taken the one before, so that those reads come back short; after them the pipe
+        # fills, and reads come back whole, or short wherever the tool catches up.
+        def pipe_holds_bytes():
+            count = array.array("i", [0])
+            fcntl.ioctl(process.stdin.fileno(), termios.FIONREAD, count)
+            return count[0] > 0
+
         def feed():
-            for i in range(0, len(listing), 777):
+            for n, i in enumerate(range(0, len(listing), 777)):
                 process.stdin.write(listing[i:i + 777])
                 process.stdin.flush()
+                while n < 64 and process.poll() is None and pipe_holds_bytes():
+                    time.sleep(0.001)
             process.stdin.close()
         feeder = threading.Thread(target=feed)
         feeder.start()
@@ -110,6 +127,13 @@ class Filter(ToolTest):
         feeder.join()
         self.assertEqual(process.wait(timeout=60), 0)
         self.assertEqual(out, drop_annotations(listing))
+        if traced:
+            with open(log) as f:
+                reads = [int(n) for n in re.findall(r"^read\(0, .*\)\s+= (-?\d+)$", f.read(), re.M)]
+            self.assertEqual(sum(reads), len(listing))
+            # Short reads besides the last one with bytes, which the listing's length makes short.
+            last = max(i for i, n in enumerate(reads) if n > 0)
+            self.assertTrue([n for n in reads[:last] if n < 1024], "no read came back short")
 
 
 class Messages(ToolTest):
