@@ -16,6 +16,10 @@
 
 #include "Compact.h"
 
+#if defined(__BMI__)
+#include <immintrin.h>
+#endif
+
 // Internal linkage on purpose, as said above.
 namespace {  // NOLINT(cert-dcl59-cpp)
 
@@ -33,10 +37,15 @@ struct KeptCount {
 };
 constexpr KeptCount keptCount;
 
-// The number of zeros below the lowest bit set in `bits`: 64 where none is. Where the
-// processor has tzcnt, the compiler makes this that one instruction.
+// The number of zeros below the lowest bit set in `bits`: 64 where none is. The builds for
+// processors with BMI count them by tzcnt, which gives 64 for zero itself; the others test for
+// zero first.
 inline unsigned TrailingZeros(uint64_t bits) {
+#if defined(__BMI__)
+  return static_cast<unsigned>(_tzcnt_u64(bits));
+#else
   return bits != 0 ? static_cast<unsigned>(__builtin_ctzll(bits)) : 64;
+#endif
 }
 
 // The copy of a block, a group of 64 bytes at a time. For each group, the masks of its line
