@@ -72,7 +72,7 @@ class ByteStream {
   // Appending in place: up to BlockSize bytes (and the copy's padding after them, as scratch) may
   // be stored at Tail(); Commit appends the first `count` of them.
   unsigned char* Tail() {
-    if (end_ + BlockSize > buffer_.size) MakeRoom();
+    if (end_ + BlockSize > Buffer::size) MakeRoom();
     return Data() + end_;
   }
   void Commit(size_t count) {
@@ -128,5 +128,6 @@ class ByteStream {
   // several blocks.
   unsigned char* Data() { return buffer_.Data(); }
   const unsigned char* Data() const { return buffer_.Data(); }
-  CompactBuffer<8 * BlockSize> buffer_;
+  using Buffer = CompactBuffer<8 * BlockSize>;
+  Buffer buffer_;
 };

@@ -16,7 +16,7 @@ struct Portable {
 
   static Group Load(const unsigned char* p) {
     Group group;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i) {
       memcpy(&group.word[i], p + 8 * i, 8);
       group.word[i] = InOrder(group.word[i]);
     }
@@ -24,11 +24,11 @@ struct Portable {
   }
   static uint64_t Mask(const Group& group, unsigned char c) {
     uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= Gather(Zero(group.word[i] ^ (Ones * c))) << (8 * i);
+    for (size_t i = 0; i < 8; ++i) bits |= Gather(Zero(group.word[i] ^ (Ones * c))) << (8 * i);
     return bits;
   }
   static void Store(unsigned char* out, const Group& group) {
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i) {
       uint64_t word = InOrder(group.word[i]);
       memcpy(out + 8 * i, &word, 8);
     }

@@ -16,7 +16,7 @@ struct Sse2 {
   };
   static Group Load(const unsigned char* p) {
     Group group;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
       group.v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     }
     return group;
@@ -24,14 +24,14 @@ struct Sse2 {
   static uint64_t Mask(const Group& group, unsigned char c) {
     __m128i needle = _mm_set1_epi8(static_cast<char>(c));
     uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
       auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group.v[i], needle)));
       bits |= static_cast<uint64_t>(found) << (16 * i);
     }
     return bits;
   }
   static void Store(unsigned char* out, const Group& group) {
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), group.v[i]);
   }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
