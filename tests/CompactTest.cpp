@@ -13,6 +13,9 @@
 #include <cpuid.h>
 #endif
 
+// The builds' tests are named for them, and so are they in gtest's messages.
+void PrintTo(const CompactBuild& build, std::ostream* os) { *os << build.name; }
+
 namespace {
 
 const char* Name(Line line) {
