@@ -73,7 +73,7 @@ class Compactor {
   }
 
  private:
-  // Copies the kept bytes of the group at `p` whose bits are set in `valid`, the first `size`.
+  // Copies the kept bytes of the group at `p` that lie in the block, whose bits `valid` sets.
   // Where they lie in two runs at most, as where annotation lines are few or long, each run is
   // copied by one store of the group that begins with it, with no branch on where the runs lie;
   // where they lie in more, eight bytes at a time.
@@ -83,10 +83,9 @@ class Compactor {
     uint64_t marks = Simd::Mask(group, '@') & valid;
     uint64_t keep = Keep(lineFeeds, marks) & valid;
     if (ManyRuns(keep)) return PackRuns(p, keep, out);
+    out = CopyRun(p, keep, out);
     // Adding its lowest bit to a run of ones clears it.
-    uint64_t second = keep & (keep + (keep & (0 - keep)));
-    out = CopyRun(p, keep ^ second, out);
-    return CopyRun(p, second, out);
+    return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
   }
 
   // Whether the bytes that `keep` marks lie in more than two runs.
@@ -96,14 +95,14 @@ class Compactor {
     return (more & (more - 1)) != 0;
   }
 
-  // Copies the run of kept bytes that `run` marks, if any, by one store of the group that begins
-  // with it; an empty run stores the group at `p` and copies nothing. The group of a run may
-  // reach 63 bytes past the block's end, into its padding. A run's length is where its bits,
-  // shifted down to its start, are first zero.
-  static unsigned char* CopyRun(const unsigned char* p, uint64_t run, unsigned char* out) {
-    unsigned from = TrailingZeros(run) % GroupBytes;
+  // Copies the lowest run of the kept bytes that `keep` marks, if any, by one store of the group
+  // that begins with it; where `keep` marks none, it stores the group at `p` and copies nothing.
+  // The group of a run may reach 63 bytes past the block's end, into its padding. A run's length
+  // is where the bits from its start on are first zero.
+  static unsigned char* CopyRun(const unsigned char* p, uint64_t keep, unsigned char* out) {
+    unsigned from = TrailingZeros(keep) % GroupBytes;
     Simd::Store(out, Simd::Load(p + from));
-    return out + TrailingZeros(~(run >> from));
+    return out + TrailingZeros(~(keep >> from));
   }
 
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
