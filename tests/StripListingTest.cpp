@@ -169,7 +169,9 @@ std::string Repeat(size_t count, char ch = 'k') { return std::string(count, ch);
 // The log of read requests for 1024 bytes on descriptor 3 that returned `results`, in order.
 std::string Reads(std::initializer_list<size_t> results) {
   std::string log;
-  for (size_t n : results) log += (log.empty() ? "" : "; ") + "read 3 1024 = "s + std::to_string(n);
+  for (size_t n : results) {
+    log.append(log.empty() ? "" : "; ").append("read 3 1024 = ").append(std::to_string(n));
+  }
   return log;
 }
 // The log of write requests on descriptor 4 for `counts` bytes, each written whole.
@@ -177,7 +179,11 @@ std::string Writes(std::initializer_list<size_t> counts) {
   std::string log;
   for (size_t n : counts) {
     std::string count = std::to_string(n);
-    log += (log.empty() ? "" : "; ") + "write 4 "s + count + " = " + count;
+    log.append(log.empty() ? "" : "; ")
+        .append("write 4 ")
+        .append(count)
+        .append(" = ")
+        .append(count);
   }
   return log;
 }
