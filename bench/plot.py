@@ -14,13 +14,15 @@ STYLES = {"quillarn": "lw 3 lc rgb '#d62728' pt 7", "floor": "lw 2 dt 2 lc rgb '
 
 
 def throughput(measure_exe, tools, listings, sizes):
-    """{size: {key: MB/s}}, from the median wall time of a few runs of each tool, in turn."""
+    """{size: {key: MB/s}}, from the median wall time of a few runs of each tool, in turn, after
+    one run of the first tool that brings the listing into the page cache."""
     out = os.path.join(OUT, "plot.out")
     table = {}
     for s in sizes:
         listing = listings[name("source", s)]
-        reps = 3 if s >= 16 * MIB else 5 if s >= MIB else 11
+        reps = 5 if s >= MIB else 11
         log("plot: %s listing, %d runs of each tool" % (human(s), reps))
+        measure(measure_exe, tools[0], listing, out)
         walls = {t.key: [] for t in tools}
         for i in range(reps):
             for j in range(len(tools)):
