@@ -51,7 +51,7 @@ class LargeFiles(ToolTest):
         self.assertEqual(os.path.getsize(self.path("LISTING")), PAST_2_GIB)
 
 
-@native_only("the emulator's own memory is what a peak would measure, and 2 GiB take minutes")
+@native_only("the emulator's own memory is what a peak would measure")
 @unittest.skipUnless(os.path.exists("/proc/self/status"), "no /proc to read a peak from")
 class Memory(ToolTest):
     """The tool holds a few small buffers whatever the size of the listing or of its lines."""
