@@ -6,6 +6,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import time
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
@@ -18,6 +19,7 @@ MIB = 1024 * KIB
 GIB = 1024 * MIB
 
 NOTES = []
+STARTED = time.monotonic()
 
 
 def note(msg):
@@ -33,7 +35,8 @@ def print_notes():
 
 
 def log(msg):
-    print("bench: " + msg, file=sys.stderr, flush=True)
+    """A line of progress on standard error, with the seconds since the run began."""
+    print("bench: %4.0f s  %s" % (time.monotonic() - STARTED, msg), file=sys.stderr, flush=True)
 
 
 def human(n):
