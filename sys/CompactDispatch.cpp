@@ -25,14 +25,8 @@ bool Always() { return true; }
 // __builtin_cpu_supports asks the processor, and for AVX2 whether the system saves its
 // registers too. The AVX2 build counts bits with BMI's tzcnt, which every processor with AVX2
 // has but for a few that only an emulator makes.
-bool HasSsse3() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
-}
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-}
+bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
+bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi"); }
 #endif
 
 }  // namespace
@@ -49,13 +43,14 @@ const CompactBuild compactBuilds[] = {
 };
 const size_t compactBuildCount = sizeof compactBuilds / sizeof compactBuilds[0];
 
+// Either search ends: the portable build runs everywhere, and configuring accepts no other name
+// for QUILLARN_COPY than one of these.
 const CompactBuild& SelectCompact() {
-  for (const CompactBuild& build : compactBuilds) {
+  const CompactBuild* build = compactBuilds;
 #if defined(QUILLARN_COPY)
-    if (strcmp(build.name, QUILLARN_COPY) == 0) return build;
+  while (strcmp(build->name, QUILLARN_COPY) != 0) ++build;
 #else
-    if (build.runs()) return build;
+  while (!build->runs()) ++build;
 #endif
-  }
-  return compactBuilds[compactBuildCount - 1];
+  return *build;
 }

@@ -226,7 +226,9 @@ std::vector<std::string> RunnableHere() {
     asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     osSaves = (low & 6) == 6;
   }
-  bool avx2 = osSaves && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+  // The AVX2 build counts bits with BMI's tzcnt too.
+  bool avx2 = osSaves && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 &&
+              (b & bit_BMI) != 0;
   if (avx2) names.push_back("avx2");
   if (ssse3) names.push_back("ssse3");
   names.push_back("sse2");
