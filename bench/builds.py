@@ -193,9 +193,11 @@ def helper(src, exe):
     cc = shutil.which("cc") or shutil.which("gcc")
     if not cc:
         sys.exit("bench: no C compiler: apt-get install gcc")
+    tmp = "%s.%d" % (exe, os.getpid())  # put in place whole: another run may be running it
     for extra in (["-static"], []):
-        r = subprocess.run([cc, "-O2", "-Wall", "-Wextra"] + extra + ["-o", exe, src],
+        r = subprocess.run([cc, "-O2", "-Wall", "-Wextra"] + extra + ["-o", tmp, src],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if r.returncode == 0:
+            os.replace(tmp, exe)
             return exe
     sys.exit("bench: cannot build %s:\n%s" % (src, r.stdout))

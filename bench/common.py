@@ -12,7 +12,7 @@ BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
 WORK = os.path.join(BENCH, ".work")
 LISTINGS = os.path.join(WORK, "listings")
-OUT = os.path.join(WORK, "out")
+OUT = os.path.join(WORK, "out", str(os.getpid()))  # one folder a run: runs at once do not meet
 
 KIB = 1024
 MIB = 1024 * KIB

@@ -206,14 +206,17 @@ def make_listings(wanted, huge):
     one = b"int main(void) { return 0; }\n"
     if not fresh("one-line", len(one)):
         write("one-line", one)
-    if not fresh("huge", huge):
+    huge_name = name("huge", huge)  # one file for each size, so that quick and full runs keep theirs
+    if not fresh(huge_name, huge):
         log("making a single line of %s" % human(huge))
-        path = os.path.join(LISTINGS, "huge.lst")
+        path = os.path.join(LISTINGS, huge_name + ".lst")
         huge_line(path, huge)
-        files["huge"] = [path, huge, huge, huge]
+        files[huge_name] = [path, huge, huge, huge]
     with open(index_path, "w") as f:
         json.dump(index, f)
-    return {k: Listing(*v) for k, v in files.items()}
+    res = {k: Listing(*v) for k, v in files.items()}
+    res["huge"] = res[huge_name]
+    return res
 
 
 def powers_of_two(largest):
