@@ -107,7 +107,7 @@ class Compactor {
 
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
   static unsigned char* PackRuns(const unsigned char* p, uint64_t keep, unsigned char* out) {
-    for (; keep != 0; p += 8, keep >>= 8) {
+    for (size_t i = 0; i < GroupBytes; i += 8, p += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
       Simd::Pack8(p, bits, out);
       out += keptCount.of[bits];
