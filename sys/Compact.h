@@ -1,7 +1,8 @@
 // The copy of one block of the listing: the kept bytes of the block go to the source, with the
 // annotation lines left out. One algorithm (CompactBlock.h) works on groups of 64 bytes through a
 // few primitives; each instruction set that has a build supplies its own (CompactAvx2.cpp,
-// CompactSse2.cpp, CompactNeon.cpp, CompactPortable.cpp), and CompactDispatch.cpp chooses one.
+// CompactSsse3.cpp, CompactSse2.h, CompactNeon.cpp, CompactPortable.cpp), and
+// CompactDispatch.cpp chooses one.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +32,10 @@ class CompactBuffer {
   alignas(64) unsigned char bytes_[Size + CompactPadding];
 };
 
-// Appends the kept bytes of the block [p, end) to `out` and returns the end of what it appended;
-// `line` tells where in a line the block starts, and afterwards where it ends. CompactPadding
-// bytes past `end` must be readable, and the (end - p) + CompactPadding bytes at `out` writable.
+// Appends the kept bytes of the block [p, end), not empty, to `out` and returns the end of what
+// it appended; `line` tells where in a line the block starts, and afterwards where it ends.
+// CompactPadding bytes past `end` must be readable, and the (end - p) + CompactPadding bytes at
+// `out` writable.
 using CompactFunction = unsigned char* (*)(Line& line, const unsigned char* p,
                                            const unsigned char* end, unsigned char* out);
 
