@@ -21,7 +21,10 @@ constexpr size_t CompactPadding = 64;
 // A buffer of `Size` bytes followed by the copy's padding. Every block the copy takes in, and
 // every place it appends to, lies in one of these: the padding is readable and writable, and the
 // copy asks nothing more of it.
+// Its bytes are left uninitialised: each is written before it is read, or read by the copy
+// only to be masked off.
 template <size_t Size>
+// cppcheck-suppress noConstructor
 class CompactBuffer {
  public:
   static constexpr size_t size = Size;

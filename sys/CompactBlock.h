@@ -65,8 +65,7 @@ class Compactor {
       // The last group is cut to the block: its masks lose every bit past the block's end
       // before anything is decided from them.
       size_t left = static_cast<size_t>(end - p);
-      size_t size = left < GroupBytes ? left : GroupBytes;
-      out = Step(p, ~uint64_t{0} >> (GroupBytes - size), out);
+      out = Step(p, left < GroupBytes ? (uint64_t{1} << left) - 1 : ~uint64_t{0}, out);
     }
     line = inside_ ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
