@@ -51,8 +51,18 @@ class LargeFiles(ToolTest):
         self.assertEqual(os.path.getsize(self.path("LISTING")), PAST_2_GIB)
 
 
+def sanitized(path):
+    """Whether the binary carries AddressSanitizer's runtime, whose shadow memory and allocator
+    grow with the bytes the tool moves, as the tool itself does not."""
+    if not os.path.isfile(path):
+        return False
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 @native_only("the emulator's own memory is what a peak would measure")
 @unittest.skipUnless(os.path.exists("/proc/self/status"), "no /proc to read a peak from")
+@unittest.skipIf(sanitized(QUILLARN), "AddressSanitizer's own memory is what a peak would measure")
 class Memory(ToolTest):
     """The tool holds a few small buffers whatever the size of the listing or of its lines."""
 
