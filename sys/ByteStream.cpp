@@ -43,8 +43,8 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
 
 void ByteStream::OpenInput(const char* name) {
   Open(name, 0, O_RDONLY);
-  // The bytes that the copy reads past a block are then never undefined, which valgrind's
-  // memcheck would report where they decide nothing.
+  // The bytes that the copy reads past a block decide nothing, but they are then defined, as
+  // valgrind's memcheck asks.
   memset(Data(), 0, BlockSize + CompactPadding);
 }
 
