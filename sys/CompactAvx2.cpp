@@ -28,9 +28,7 @@ struct Avx2 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), group.high);
   }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffleTable.index[keep]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+    PackByShuffle(p, keep, out);
   }
 };
 

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+
 namespace {  // NOLINT(cert-dcl59-cpp): internal linkage, as in CompactBlock.h
 
 // For each mask of the bytes to keep of 8, where they are: the shuffle that packs them to the
@@ -21,6 +25,15 @@ struct ShuffleTable {
   }
 };
 alignas(64) constexpr ShuffleTable shuffleTable;
+
+#if defined(__SSSE3__)
+// The packing by SSSE3's byte shuffle, for the builds compiled with it (AVX2's among them).
+inline void PackByShuffle(const unsigned char* p, unsigned keep, unsigned char* out) {
+  __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffleTable.index[keep]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+}
+#endif
 
 // The same packing done on a 64-bit word, byte i of the eight in bits 8i to 8i + 7: each kept
 // byte moves down by as many places as bytes are dropped below it, in three steps of 1, 2 and 4

@@ -1,8 +1,7 @@
 // The primitives of the SSSE3 build, compiled with SSSE3 enabled: only called on processors that
 // have it. Those of SSE2, with the packing by a byte shuffle.
-#include <tmmintrin.h>
-
 #include "CompactBlock.h"
+#include "CompactPack.h"
 #include "CompactSse2.h"
 
 #if defined(__x86_64__)
@@ -10,9 +9,7 @@ namespace {
 
 struct Ssse3 : Sse2 {
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffleTable.index[keep]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+    PackByShuffle(p, keep, out);
   }
 };
 
