@@ -1,10 +1,13 @@
 """What the tool must write and say, for the end-to-end tests, and how they run it."""
 
+import array
+import fcntl
 import os
 import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import unittest
 
 # The binary under test, and QUILLARN_EMULATOR: a command prefix that runs it (qemu-user for a
@@ -27,6 +30,13 @@ def read_message(name):
 
 def write_message(name):
     return b"Quillarn: Cannot write file '" + name + b"'.\n"
+
+
+def bytes_in_pipe(pipe):
+    """How many of the bytes written to `pipe` its reader has not taken yet."""
+    count = array.array("i", [0])
+    fcntl.ioctl(pipe.fileno(), termios.FIONREAD, count)
+    return count[0]
 
 
 def drop_annotations(listing):

@@ -2,16 +2,14 @@
 sparse files, so that they take no room on the disk. And the memory the tool takes for a line of
 2 GiB, sent through a pipe."""
 
-import array
 import fcntl
 import os
 import re
 import subprocess
-import termios
 import time
 import unittest
 
-from expect import QUILLARN, ToolTest, native_only, write_message
+from expect import QUILLARN, ToolTest, bytes_in_pipe, native_only, write_message
 
 PAST_2_GIB = 2**31 + 4096
 # Python has fcntl.F_SETPIPE_SZ from 3.10 on; Linux's value.
@@ -90,11 +88,10 @@ class Memory(ToolTest):
                 left -= process.stdin.write(zeros[:left])
             process.stdin.flush()
             # The tool has read the pipe empty, and is waiting for more inside the line.
-            count = array.array("i", [1])
             deadline = time.monotonic() + 300
-            while count[0] > 0 and process.poll() is None and time.monotonic() < deadline:
+            while (bytes_in_pipe(process.stdin) > 0 and process.poll() is None
+                   and time.monotonic() < deadline):
                 time.sleep(0.01)
-                fcntl.ioctl(process.stdin, termios.FIONREAD, count)
             time.sleep(0.05)
             with open("/proc/%d/status" % process.pid) as f:
                 status = dict(re.findall(r"^(\w+):\s*(\d+) kB$", f.read(), re.M))

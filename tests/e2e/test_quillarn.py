@@ -1,20 +1,17 @@
 """End-to-end tests: run the built quillarn binary in a fresh directory and check the bytes it
 writes, its messages, its exit status and the read and write requests it makes."""
 
-import array
-import fcntl
 import os
 import pty
 import re
 import shutil
 import subprocess
-import termios
 import threading
 import time
 import unittest
 
-from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, ToolTest, drop_annotations,
-                    read_message, write_message)
+from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, ToolTest, bytes_in_pipe,
+                    drop_annotations, read_message, write_message)
 
 USAGE = b"USAGE Quillarn src [list]\n"
 
@@ -109,16 +106,11 @@ class Filter(ToolTest):
         # The writer sends pieces of 777 bytes. It sends each of the first ones only once the
         # tool has taken the one before, so that those reads come back short; after them the pipe
         # fills, and reads come back whole, or short wherever the tool catches up.
-        def pipe_holds_bytes():
-            count = array.array("i", [0])
-            fcntl.ioctl(process.stdin.fileno(), termios.FIONREAD, count)
-            return count[0] > 0
-
         def feed():
             for n, i in enumerate(range(0, len(listing), 777)):
                 process.stdin.write(listing[i:i + 777])
                 process.stdin.flush()
-                while n < 64 and process.poll() is None and pipe_holds_bytes():
+                while n < 64 and process.poll() is None and bytes_in_pipe(process.stdin) > 0:
                     time.sleep(0.001)
             process.stdin.close()
         feeder = threading.Thread(target=feed)
