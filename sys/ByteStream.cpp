@@ -58,6 +58,12 @@ bool ByteStream::SameFile(const ByteStream& other) const {
   return regular_ && other.regular_ && device_ == other.device_ && inode_ == other.inode_;
 }
 
+bool ByteStream::SameFile(int fd) const {
+  struct stat status;
+  return regular_ && system_.Fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_dev == device_ && status.st_ino == inode_;
+}
+
 void ByteStream::GetByte(unsigned char& ch) {
   if (position_ == end_ && !Fill()) {
     done_ = false;

@@ -36,6 +36,8 @@ class ByteStream {
   void Truncate();
   // True when both streams are on the same regular file.
   bool SameFile(const ByteStream& other) const;
+  // True when descriptor `fd` is on this stream's file, and it is a regular file.
+  bool SameFile(int fd) const;
 
   // The outcome of the most recent operation on this stream.
   bool Done() const { return done_; }

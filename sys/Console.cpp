@@ -3,6 +3,11 @@
 Console::Console(System& system, bool standardOutputClosed)
     : system_(system), fd_(standardOutputClosed ? 2 : 1) {}
 
+void Console::Avoid(bool standardOutput, bool standardError) {
+  if (standardError) fallbackFd_ = -1;
+  if (standardOutput || fd_ == 2) fd_ = fallbackFd_;
+}
+
 void Console::WriteString(const char* s) {
   for (; *s != '\0'; ++s) {
     if (fill_ == BlockSize) Flush();
@@ -20,7 +25,7 @@ void Console::Flush() {
   // What standard output did not take goes to standard error, so that no byte of a message is
   // lost or told twice.
   size_t written = 0;
-  if (fd_ == 1 && !system_.WriteAll(1, buffer_, fill_, written)) fd_ = 2;
+  if (fd_ == 1 && !system_.WriteAll(1, buffer_, fill_, written)) fd_ = fallbackFd_;
   // Nothing is left to tell of a message that standard error cannot take either.
   if (fd_ == 2) system_.WriteAll(2, buffer_ + written, fill_ - written);
   fill_ = 0;

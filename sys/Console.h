@@ -16,15 +16,17 @@ class Console {
   void WriteString(const char* s);
   void WriteLn();
 
-  // Sends the messages that follow to standard error, for when standard output must not be
-  // written to.
-  void UseStandardError() { fd_ = 2; }
+  // Keeps the messages that follow off standard output, off standard error, or both, for a
+  // stream that must not be written to (it is the listing): those kept off standard output go
+  // to standard error, unless it is kept off too, and then they are not written at all.
+  void Avoid(bool standardOutput, bool standardError);
 
  private:
   void Flush();
 
   System& system_;
-  int fd_;
+  int fd_;            // Where messages go: 1, 2, or -1 for nowhere.
+  int fallbackFd_ = 2;  // Where they go once standard output fails: 2, or -1 for nowhere.
   size_t fill_ = 0;
   char buffer_[BlockSize] = {};
 };

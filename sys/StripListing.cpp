@@ -52,6 +52,9 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   Ending ending = Ending::WriteFailed;
   ByteStream SourceFile(process);
   SourceFile.OpenOutput(sourcefilename);
+  // No message goes into the listing, which standard output or standard error may be too.
+  bool outputIsListing = ListFile.SameFile(1);
+  process.console.Avoid(outputIsListing, ListFile.SameFile(2));
   // Writing to the listing itself would destroy it before it is read, so it is left as it is.
   bool sameFile = SourceFile.Done() && SourceFile.SameFile(ListFile);
   if (SourceFile.Done() && !sameFile) {
@@ -64,8 +67,6 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   // can fail too: then both are told, the read first.
   if (ending == Ending::ReadFailed) Report(process.console, CannotRead, listfilename);
   if (ending == Ending::WriteFailed || !SourceFile.Done()) {
-    // When the source "-" is the listing, standard output is the listing too.
-    if (sameFile && IsStandardName(sourcefilename)) process.console.UseStandardError();
     Report(process.console, CannotWrite, sourcefilename);
   }
 }

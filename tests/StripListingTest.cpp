@@ -29,6 +29,8 @@ void ModelStripListing(Process& process, const char* sourcefilename, const char*
   ByteStream SourceFile(process);
   SourceFile.OpenOutput(sourcefilename);
   enum { Complete, ReadFailed, WriteFailed } ending = WriteFailed;
+  bool outputIsListing = ListFile.SameFile(1);
+  process.console.Avoid(outputIsListing, ListFile.SameFile(2));
   bool same = SourceFile.Done() && SourceFile.SameFile(ListFile);
   if (SourceFile.Done() && !same) SourceFile.Truncate();
   if (SourceFile.Done() && !same) {
@@ -58,7 +60,6 @@ void ModelStripListing(Process& process, const char* sourcefilename, const char*
   SourceFile.Close();
   if (ending == ReadFailed) Report(process.console, ReadMessage(listfilename));
   if (ending == WriteFailed || !SourceFile.Done()) {
-    if (same && IsStandardName(sourcefilename)) process.console.UseStandardError();
     Report(process.console, WriteMessage(sourcefilename));
   }
 }
@@ -362,6 +363,53 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     EXPECT_EQ(run.Position("ftruncate"), -1) << c.what;
     EXPECT_EQ(run.Position("write 3"), -1) << c.what;
   }
+}
+
+TEST(StripListing, NoMessageIsWrittenIntoTheListingThroughAStandardStream) {
+  enum Streams { Output = 1, Error = 2, Both = 3 };
+  struct Case {
+    const char* what;
+    Streams onListing;  // The standard streams put on the listing.
+    std::string source;
+    std::string message;  // Where it must go: on standard output, else standard error.
+    bool onStandardError;
+  } cases[] = {
+      {"the source is the listing", Output, "LISTING", WriteMessage("LISTING"), true},
+      {"the source cannot be created", Output, "locked", WriteMessage("locked"), true},
+      {"a read fails midway", Output, "src", ReadMessage("LISTING"), true},
+      {"both streams are the listing", Both, "LISTING", "", false},
+      {"standard error is the listing", Error, "locked", WriteMessage("locked"), false},
+  };
+  const std::string listing = std::string(1500, 'k') + "\n@note\n";
+  for (const Case& c : cases) {
+    Filter run;
+    auto file = run.system.AddFile("LISTING", listing);
+    file->reads = {Step::Bytes(1024), Step::Error(EIO)};
+    run.system.RefuseOpen("locked", EACCES);
+    if (c.onListing & Output) run.system.SetDescriptor(1, file);
+    if (c.onListing & Error) run.system.SetDescriptor(2, file);
+    run.Strip(c.source, "LISTING");
+    EXPECT_EQ(file->data, listing) << c.what;
+    // A standard stream on the listing is checked above, with the listing.
+    if ((c.onListing & Output) == 0) {
+      EXPECT_EQ(run.Out(), c.onStandardError ? "" : c.message) << c.what;
+    }
+    if ((c.onListing & Error) == 0) {
+      EXPECT_EQ(run.Errors(), c.onStandardError ? c.message : "") << c.what;
+    }
+  }
+}
+
+TEST(StripListing, WhereStandardOutputFailsAMessageIsLostRatherThanWrittenIntoTheListing) {
+  Filter run;
+  auto file = run.system.AddFile("LISTING", "keep\n");
+  run.system.SetDescriptor(2, file);
+  run.system.OnDescriptor(1)->writes = {Step::Error(EPIPE)};
+  run.Strip("LISTING", "LISTING");
+  EXPECT_EQ(file->data, "keep\n");
+  EXPECT_EQ(run.system.Requests(1), "write 1 " + std::to_string(WriteMessage("LISTING").size()) +
+                                        " = -32");
+  EXPECT_EQ(run.system.Requests(2), "");
 }
 
 TEST(StripListing, PipesTerminalsAndDevicesAreNeverTheSameFile) {

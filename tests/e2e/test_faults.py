@@ -115,6 +115,16 @@ class ForcedRequests(Traced):
         self.assertEqual([value for name, _, count, value in calls if name == "read" and count == 1024],
                          [1024, 1024, "EIO"])
 
+    def test_a_read_that_fails_midway_is_told_on_standard_error_when_standard_output_is_the_listing(self):
+        listing = numbered_lines(300)
+        self.write("LISTING", listing)
+        third = self.reads_before_the_listing(["src"]) + 3
+        with open(self.path("LISTING"), "ab") as out:
+            result, _ = self.strace(["src"], "read:error=EIO:when=%d" % third, stdout=out)
+        self.assertEqual(result.stderr, read_message(b"LISTING"))
+        self.assertEqual(self.read("src"), drop_annotations(listing[:2048]))
+        self.assertEqual(self.read("LISTING"), listing)
+
     def test_a_failed_read_and_then_a_failed_write_of_what_was_read_are_both_told(self):
         """A read fails, and the block read before it goes out when the source is closed, and
         fails too: at a file-size limit inside that block, with two blocks written before, or on
@@ -381,6 +391,34 @@ class SameFile(FaultTest):
                 else:
                     self.assertEqual((result.stdout, result.stderr), (message, b""))
                 self.assertEqual(self.read("LISTING"), listing)
+
+
+    def test_no_message_is_written_into_the_listing_through_a_standard_stream(self):
+        """Standard output on the listing, however it got there, sends every message to standard
+        error; standard error on the listing too, and the message is not written at all."""
+        listing = b"int x;\n@ note\nint y;\n"
+        os.mkdir(self.path("dir"))
+        for args, stdout, stderr_too in [
+                (["L.lst", "L.lst"], "ab", False),       # quillarn L.lst L.lst >> L.lst
+                (["L.lst", "L.lst"], "r+b", False),      # quillarn L.lst L.lst 1<> L.lst
+                (["/dev/stdout", "L.lst"], "ab", False),
+                (["hard", "L.lst"], "ab", False),
+                (["soft", "L.lst"], "r+b", False),
+                (["dir", "L.lst"], "ab", False),         # a source that cannot be created
+                (["L.lst", "L.lst"], "ab", True),        # ... 2>&1
+                (["dir", "soft"], "r+b", True)]:
+            with self.subTest(args=args, stdout=stdout, stderr_too=stderr_too):
+                self.write("L.lst", listing)
+                for name in ("hard", "soft"):
+                    if os.path.lexists(self.path(name)):
+                        os.unlink(self.path(name))
+                os.link(self.path("L.lst"), self.path("hard"))
+                os.symlink("L.lst", self.path("soft"))
+                with open(self.path("L.lst"), stdout) as out:
+                    result = self.run_tool(args, stdout=out,
+                                           stderr=out if stderr_too else subprocess.PIPE)
+                self.assertEqual(self.read("L.lst"), listing)
+                self.assertEqual(result.stderr, None if stderr_too else write_message(args[0].encode()))
 
 
 class Permissions(FaultTest):

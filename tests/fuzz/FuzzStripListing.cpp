@@ -147,8 +147,16 @@ class Model {
       sourceFd = next++;
       Log("open src", sourceFd);
       Log("fstat " + std::to_string(sourceFd), 0);
-      // Only a source that holds bytes is truncated.
-      if (c_.sourceExists) Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
+    }
+    // A listing that is a regular file is compared with standard output and standard error,
+    // which are streams here.
+    if (!c_.listFromStandardInput) {
+      Log("fstat 1", 0);
+      Log("fstat 2", 0);
+    }
+    // Only a source that holds bytes is truncated.
+    if (!c_.sourceToStandardOutput && c_.sourceExists) {
+      Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
     }
     std::string& sink = c_.sourceToStandardOutput ? o_.out : o_.source;
     std::deque<Step>& sinkSteps = c_.sourceToStandardOutput ? standardWrites_ : sourceWrites_;
