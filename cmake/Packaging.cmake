@@ -7,7 +7,8 @@
 #                                      stripped, the manual page and cmake/changelog gzipped
 #                                      and the license as the package's copyright file
 #   (cd build && cpack -G RPM)         builds quillarn-<version>-<release>.<arch>.rpm with the same
-#                                      binary and manual page, the license as %license in
+#                                      binary, byte for byte, and manual page, the license as
+#                                      %license in
 #                                      /usr/share/licenses/quillarn, cmake/changelog gzipped as
 #                                      %doc and as the package's %changelog
 #   (cd build && cpack --config CPackSourceConfig.cmake)
@@ -172,9 +173,16 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
 set(CPACK_RPM_PACKAGE_URL "https://quillarn.invalid/")
-# Installed where the files say, as the distributions' own packages are: not relocatable.
+# Installed where the files say, as the distributions' own packages are: not relocatable (CPack
+# makes every package relocatable unless told, and the RPM generator would then say "Prefix").
+set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
+# CPack has stripped the binary already, as for the Debian package; rpmbuild's own strip steps,
+# which would also drop its .comment section, are left out, so both packages hold the same bytes.
+string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
+    "%define packager ${CPACK_PACKAGE_CONTACT}\n"
+    "%define __brp_strip %{nil}\n"
+    "%define __brp_strip_comment_note %{nil}")
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_MANDIR}"
     "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1"
