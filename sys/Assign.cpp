@@ -1,5 +1,7 @@
 #include "Assign.h"
 
+namespace quillarn {
+
 void Assign(char* destination, size_t destinationSize, const char* source, size_t sourceSize) {
   size_t i = 0;
   for (; i < destinationSize && i < sourceSize && source[i] != '\0'; ++i) {
@@ -7,3 +9,5 @@ void Assign(char* destination, size_t destinationSize, const char* source, size_
   }
   if (i < destinationSize) destination[i] = '\0';
 }
+
+}  // namespace quillarn

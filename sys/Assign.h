@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace quillarn {
+
 // Copies the text of `source` (of `sourceSize` characters) into `destination` (of
 // `destinationSize`): stops at the source's first NUL, at its end, or when the destination is
 // full, whichever comes first, and stores a NUL after the copied characters when there is room.
@@ -13,3 +15,5 @@ template <size_t DestinationSize, size_t SourceSize>
 void Assign(char (&destination)[DestinationSize], const char (&source)[SourceSize]) {
   Assign(destination, DestinationSize, source, SourceSize);
 }
+
+}  // namespace quillarn

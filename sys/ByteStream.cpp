@@ -7,13 +7,12 @@
 
 #include "Assign.h"
 
-void ByteStream::Open(const char* name, int standardFd, int flags) {
+namespace quillarn {
+
+void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   // Nothing of an earlier open is left, whether this one succeeds or not.
-  fd_ = -1;
-  output_ = standard_ = done_ = failed_ = regular_ = empty_ = false;
-  device_ = 0;
-  inode_ = 0;
-  position_ = end_ = 0;
+  state_ = State{};
+  done_ = false;
   int fd;
   bool standard = IsStandardName(name);
   if (standard) {
@@ -23,85 +22,105 @@ void ByteStream::Open(const char* name, int standardFd, int flags) {
     if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;
     char path[MaxFilenameLength + 1];
     Assign(path, sizeof path, name, MaxNameLength + 1);
-    fd = system_.Open(path, flags, 0666);
+    fd = system_.Open(path, direction == Direction::Input ? O_RDONLY : O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return;
+    // A standard descriptor that was closed at start and could not be reserved is left to no
+    // file: the file moves above it, and it stays taken, by the file, so that no message
+    // meant for a standard stream goes into the file (the console keeps off it).
+    if (fd <= 2) {
+      int above = system_.Fcntl(fd, F_DUPFD, 3);
+      if (above < 0) return;
+      fd = above;
+    }
   }
   struct stat status;
-  if (system_.Fstat(fd, &status) < 0 || (flags == O_RDONLY && S_ISDIR(status.st_mode))) {
+  if (system_.Fstat(fd, &status) < 0 ||
+      (direction == Direction::Input && S_ISDIR(status.st_mode))) {
     if (!standard) system_.Close(fd);
     return;
   }
-  fd_ = fd;
-  output_ = flags != O_RDONLY;
-  standard_ = standard;
-  regular_ = S_ISREG(status.st_mode);
-  empty_ = status.st_size == 0;
-  device_ = status.st_dev;
-  inode_ = status.st_ino;
+  state_.fd = fd;
+  state_.standard = standard;
+  state_.regular = S_ISREG(status.st_mode);
+  state_.empty = status.st_size == 0;
+  state_.device = status.st_dev;
+  state_.inode = status.st_ino;
   done_ = true;
 }
 
 void ByteStream::OpenInput(const char* name) {
-  Open(name, 0, O_RDONLY);
+  Open(name, 0, Direction::Input);
   // The bytes that the copy reads past a block decide nothing, but they are then defined, as
   // valgrind's memcheck asks.
-  memset(Data(), 0, BlockSize + CompactPadding);
+  memset(buffer_.Data(), 0, BlockSize + BufferPadding);
 }
 
-void ByteStream::OpenOutput(const char* name) { Open(name, 1, O_WRONLY | O_CREAT); }
+void ByteStream::OpenOutput(const char* name) { Open(name, 1, Direction::Output); }
 
 void ByteStream::Truncate() {
-  if (!standard_ && regular_ && !empty_) done_ = system_.Ftruncate(fd_, 0) == 0;
+  if (!state_.standard && state_.regular && !state_.empty) {
+    done_ = system_.Ftruncate(state_.fd, 0) == 0;
+  }
 }
 
 bool ByteStream::SameFile(const ByteStream& other) const {
-  return regular_ && other.regular_ && device_ == other.device_ && inode_ == other.inode_;
+  return state_.regular && other.state_.regular && state_.device == other.state_.device &&
+         state_.inode == other.state_.inode;
 }
 
 bool ByteStream::SameFile(int fd) const {
   struct stat status;
-  return regular_ && system_.Fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_dev == device_ && status.st_ino == inode_;
+  return state_.regular && system_.Fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_dev == state_.device && status.st_ino == state_.inode;
 }
 
 void ByteStream::GetByte(unsigned char& ch) {
-  if (position_ == end_ && !Fill()) {
+  if (state_.readPosition == state_.readEnd && !Fill()) {
     done_ = false;
     return;
   }
-  ch = Data()[position_++];
+  ch = buffer_.Data()[state_.readPosition++];
   done_ = true;
 }
 
 void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
-  while (count > 0 && !failed_) {
+  while (count > 0 && !state_.failed) {
     size_t n = count < BlockSize ? count : BlockSize;
     memcpy(Tail(), bytes, n);
     Commit(n);
     bytes += n;
     count -= n;
   }
-  done_ = !failed_;
+  done_ = !state_.failed;
 }
 
-void ByteStream::CompleteBlock(ssize_t n) {
-  size_t written;
-  failed_ = !system_.Complete(fd_, Data() + position_, BlockSize, n, written);
+void ByteStream::Flush() {
+  if (!state_.failed) {
+    size_t written = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, BlockSize);
+    state_.failed = written != BlockSize;
+    state_.writePosition += BlockSize;
+  }
+  // A stream that failed keeps nothing to write.
+  if (state_.failed) state_.writePosition = state_.writeEnd = 0;
+  done_ = !state_.failed;
 }
 
 void ByteStream::MakeRoom() {
-  end_ -= position_;
-  memmove(Data(), Data() + position_, end_);
-  position_ = 0;
+  state_.writeEnd -= state_.writePosition;
+  memmove(buffer_.Data(), buffer_.Data() + state_.writePosition, state_.writeEnd);
+  state_.writePosition = 0;
 }
 
 void ByteStream::Close() {
-  if (fd_ < 0) return;
-  if (output_ && end_ > position_ && !failed_) {
-    failed_ = !system_.WriteAll(fd_, Data() + position_, end_ - position_);
+  if (state_.fd < 0) return;
+  bool failed = state_.failed;
+  size_t left = state_.writeEnd - state_.writePosition;
+  if (left > 0 && !failed) {
+    failed = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, left) != left;
   }
-  if (!standard_ && system_.Close(fd_) < 0) failed_ = true;
-  fd_ = -1;
-  position_ = end_ = 0;
-  done_ = !failed_;
+  if (!state_.standard && system_.Close(state_.fd) < 0) failed = true;
+  state_ = State{};
+  done_ = !failed;
 }
+
+}  // namespace quillarn

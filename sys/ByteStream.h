@@ -6,11 +6,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstring>
 
-#include "Compact.h"
+#include "Buffer.h"
 #include "Process.h"
 #include "System.h"
+
+namespace quillarn {
 
 // Names of files are at most this long; a longer one is never opened, lest it be cut short into
 // another file's name.
@@ -46,7 +47,7 @@ class ByteStream {
   // and is true when the request returned 0 bytes. Nothing of that is remembered: the next call
   // reads again. A failed request is not end of input: the result is false and Done is false.
   bool Eof() {
-    if (position_ == end_) return !Fill() && done_;
+    if (state_.readPosition == state_.readEnd) return !Fill() && done_;
     done_ = true;
     return false;
   }
@@ -58,28 +59,28 @@ class ByteStream {
   // it whole, so that the buffer stays used up. Returns the number of bytes read, 0 at end of
   // input, or a negative value when the request failed; Done is false only then.
   ssize_t TakeBlock() {
-    ssize_t n = system_.ReadBlock(fd_, Data(), BlockSize);
+    ssize_t n = system_.ReadBlock(state_.fd, buffer_.Data(), BlockSize);
     done_ = n >= 0;
     return n;
   }
-  // Where TakeBlock reads to, the block staying there until the next read. It lies in the
-  // stream's buffer, with the copy's padding after it.
-  const unsigned char* Block() const { return Data(); }
+  // Where TakeBlock reads to, the block staying there until the next read: in the stream's
+  // buffer, with its padding after it.
+  const unsigned char* Block() const { return buffer_.Data(); }
 
   // Appends to an output stream; a full buffer is written out only when the next byte arrives.
   // After a write fails, nothing more is written and Done stays false.
   void PutByte(unsigned char ch) { PutBytes(&ch, 1); }
   void PutBytes(const unsigned char* bytes, size_t count);
 
-  // Appending in place: up to BlockSize bytes (and the copy's padding after them, as scratch) may
-  // be stored at Tail(); Commit appends the first `count` of them.
+  // Appending in place: up to BlockSize bytes (and the buffer's padding after them, as scratch)
+  // may be stored at Tail(); Commit appends the first `count` of them.
   unsigned char* Tail() {
-    if (end_ + BlockSize > Buffer::size) MakeRoom();
-    return Data() + end_;
+    if (state_.writeEnd + BlockSize > Buffer::Bytes) MakeRoom();
+    return buffer_.Data() + state_.writeEnd;
   }
   void Commit(size_t count) {
-    end_ += count;
-    if (end_ - position_ > BlockSize || failed_) Flush();
+    state_.writeEnd += count;
+    if (state_.writeEnd - state_.writePosition > BlockSize || state_.failed) Flush();
   }
 
   // Writes out what an output stream still holds, then closes the descriptor unless it is
@@ -88,48 +89,48 @@ class ByteStream {
   void Close();
 
  private:
-  void Open(const char* name, int standardFd, int flags);
+  enum class Direction : unsigned char { Input, Output };
+
+  // Everything an open sets: a stream that is not open holds the state as it is given here.
+  struct State {
+    int fd = -1;
+    bool standard = false;  // On standard input or output, which are never closed or truncated.
+    bool failed = false;    // A write has failed: the stream takes no more.
+    // The file as it was at the open.
+    bool regular = false;
+    bool empty = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Input: the bytes not yet taken, from readPosition to readEnd.
+    size_t readPosition = 0;
+    size_t readEnd = 0;
+    // Output: the bytes not yet written, from writePosition to writeEnd. The stream holds at
+    // most one full block, which goes out once a byte follows it, and appends after it; its
+    // bytes move back to the start only when the room after them runs short, which is seldom,
+    // as the buffer holds several blocks.
+    size_t writePosition = 0;
+    size_t writeEnd = 0;
+  };
+
+  void Open(const char* name, int standardFd, Direction direction);
   void MakeRoom();
-  // The rest of Flush, where its request wrote `n` bytes rather than the block: apart, so that
-  // Flush need keep nothing across its request.
-  void CompleteBlock(ssize_t n);
   // Writes out the full block that a byte now follows.
-  void Flush() {
-    if (!failed_) {
-      ssize_t n = system_.Write(fd_, Data() + position_, BlockSize);
-      if (n != static_cast<ssize_t>(BlockSize)) CompleteBlock(n);
-      position_ += BlockSize;
-    }
-    if (failed_) position_ = end_ = 0;
-    done_ = !failed_;
-  }
+  void Flush();
   bool Fill() {
-    ssize_t n = system_.ReadBlock(fd_, Data(), BlockSize);
+    ssize_t n = system_.ReadBlock(state_.fd, buffer_.Data(), BlockSize);
     done_ = n >= 0;
-    position_ = 0;
-    end_ = n > 0 ? static_cast<size_t>(n) : 0;
+    state_.readPosition = 0;
+    state_.readEnd = n > 0 ? static_cast<size_t>(n) : 0;
     return n > 0;
   }
 
+  using Buffer = PaddedBuffer<8 * BlockSize>;
+
   Process& process_;
   System& system_;
-  int fd_ = -1;
-  bool output_ = false;
-  bool standard_ = false;  // On standard input or output, which are never closed or truncated.
+  State state_;
   bool done_ = false;
-  bool failed_ = false;  // A write has failed: the stream takes no more.
-  bool regular_ = false;
-  bool empty_ = false;  // The file held no byte when it was opened.
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  size_t position_ = 0;  // Input: the next byte to take. Output: the first byte not written.
-  size_t end_ = 0;       // The end of the buffered bytes.
-  // An input stream reads into the start of the buffer. An output stream holds at most one full
-  // block, which goes out once a byte follows it, and appends after it; its bytes move back to
-  // the start only when the room after them runs short, which is seldom, as the buffer holds
-  // several blocks.
-  unsigned char* Data() { return buffer_.Data(); }
-  const unsigned char* Data() const { return buffer_.Data(); }
-  using Buffer = CompactBuffer<8 * BlockSize>;
   Buffer buffer_;
 };
+
+}  // namespace quillarn

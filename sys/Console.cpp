@@ -1,7 +1,6 @@
 #include "Console.h"
 
-Console::Console(System& system, bool standardOutputClosed)
-    : system_(system), fd_(standardOutputClosed ? 2 : 1) {}
+namespace quillarn {
 
 void Console::Avoid(bool standardOutput, bool standardError) {
   if (standardError) fallbackFd_ = -1;
@@ -23,10 +22,11 @@ void Console::WriteLn() {
 
 void Console::Flush() {
   // What standard output did not take goes to standard error, so that no byte of a message is
-  // lost or told twice.
-  size_t written = 0;
-  if (fd_ == 1 && !system_.WriteAll(1, buffer_, fill_, written)) fd_ = fallbackFd_;
-  // Nothing is left to tell of a message that standard error cannot take either.
+  // lost or told twice; nothing is left to tell of what standard error cannot take either.
+  size_t written = fd_ == 1 ? system_.WriteAll(1, buffer_, fill_) : 0;
+  if (fd_ == 1 && written < fill_) fd_ = fallbackFd_;
   if (fd_ == 2) system_.WriteAll(2, buffer_ + written, fill_ - written);
   fill_ = 0;
 }
+
+}  // namespace quillarn

@@ -5,12 +5,15 @@
 #include "Console.h"
 #include "System.h"
 
+namespace quillarn {
+
 class Process {
   unsigned closedAtStart_;  // Bit fd for each of descriptors 0, 1 and 2; the console needs it.
 
  public:
-  // Reserves each of descriptors 0, 1 and 2 that is closed, so that no file the tool opens
-  // lands on one of them, and makes the console ready.
+  // Reserves each of descriptors 0, 1 and 2 that is closed, where it can, so that no file the
+  // tool opens lands on one of them, and makes the console ready, kept off a standard
+  // descriptor that was closed.
   explicit Process(System& system);
 
   // True when standard descriptor `fd` (0, 1 or 2) was closed at start; "-" then names nothing.
@@ -19,3 +22,5 @@ class Process {
   System& system;
   Console console;
 };
+
+}  // namespace quillarn

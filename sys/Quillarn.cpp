@@ -7,6 +7,8 @@
 #include "StripListing.h"
 #include "System.h"
 
+namespace quillarn {
+
 // The command-line words; word 0 is the program's name.
 using ArgTable = const char* const*;
 
@@ -23,10 +25,11 @@ void Main(Process& process, int argc, ArgTable argv) {
 }
 
 }  // namespace
+}  // namespace quillarn
 
 int main(int argc, char** argv) {
-  PosixSystem system;
-  Process process(system);
-  Main(process, argc, argv);
+  quillarn::PosixSystem system;
+  quillarn::Process process(system);
+  quillarn::Main(process, argc, argv);
   return 0;
 }

@@ -1,8 +1,9 @@
 #include "StripListing.h"
 
 #include "ByteStream.h"
-#include "Compact.h"
+#include "copy/Copy.h"
 
+namespace quillarn {
 namespace {
 
 enum class Ending { Complete, ReadFailed, WriteFailed };
@@ -11,15 +12,15 @@ enum class Ending { Complete, ReadFailed, WriteFailed };
 // listing, after a line feed, and after a read request that returned 0 bytes inside a line; a
 // read request that returns 0 bytes at a line start ends the listing.
 Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
-  CompactFunction compact = SelectCompact().copy;
-  Line line = Line::Start;
+  copy::Function compact = copy::Select().copy;
+  copy::Line line = copy::Line::Start;
   const unsigned char* p = ListFile.Block();
   for (;;) {
     ssize_t count = ListFile.TakeBlock();
     if (count <= 0) {
       if (count < 0) return Ending::ReadFailed;
-      if (line == Line::Start) return Ending::Complete;
-      line = Line::Start;
+      if (line == copy::Line::Start) return Ending::Complete;
+      line = copy::Line::Start;
       continue;
     }
     unsigned char* tail = SourceFile.Tail();
@@ -70,3 +71,5 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
     Report(process.console, CannotWrite, sourcefilename);
   }
 }
+
+}  // namespace quillarn

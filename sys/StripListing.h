@@ -2,9 +2,13 @@
 
 #include "Process.h"
 
+namespace quillarn {
+
 // Restores the source named `sourcefilename` from the listing named `listfilename`: copies the
 // listing byte for byte and leaves out every annotation line, a line whose first byte is "@",
 // with its line end. The listing is opened first, so a listing that cannot be opened leaves the
 // source alone. A file that cannot be read or written is reported in one message line; when a
 // read fails and then writing out what was read before it fails too, both are, the read first.
 void StripListing(Process& process, const char* sourcefilename, const char* listfilename);
+
+}  // namespace quillarn

@@ -4,15 +4,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool System::Complete(int fd, const void* buffer, size_t count, ssize_t n, size_t& written) {
+namespace quillarn {
+
+ssize_t System::ReadBlock(int fd, void* buffer, size_t count) {
+  ssize_t n;
+  do {
+    n = Read(fd, buffer, count);
+  } while (n == -EINTR);
+  return n;
+}
+
+size_t System::WriteAll(int fd, const void* buffer, size_t count) {
   const char* p = static_cast<const char*>(buffer);
-  for (written = 0;; n = Write(fd, p + written, count - written)) {
+  size_t written = 0;
+  while (written < count) {
+    ssize_t n = Write(fd, p + written, count - written);
     if (n == -EINTR) continue;
-    // A failed request ends it, and so does one that stored nothing of what was left.
-    if (n < 0 || (n == 0 && written < count)) return false;
+    if (n <= 0) break;
     written += static_cast<size_t>(n);
-    if (written == count) return true;
   }
+  return written;
 }
 
 namespace {
@@ -41,3 +52,9 @@ int PosixSystem::Close(int fd) { return Result(::close(fd)); }
 int PosixSystem::Fstat(int fd, struct stat* status) { return Result(::fstat(fd, status)); }
 
 int PosixSystem::Ftruncate(int fd, off_t length) { return Result(::ftruncate(fd, length)); }
+
+int PosixSystem::Fcntl(int fd, int command, int argument) {
+  return Result(::fcntl(fd, command, argument));
+}
+
+}  // namespace quillarn

@@ -1,4 +1,4 @@
-// The system calls the streams make, behind one small interface, so that tests can script every
+// The system calls the tool makes, behind one small interface, so that tests can script every
 // request and read back what was asked. Each call returns what the POSIX call returns on success
 // and the negated errno value on failure, so no caller looks at errno.
 #pragma once
@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+
+namespace quillarn {
 
 // The tool reads and writes in blocks of this many bytes.
 constexpr size_t BlockSize = 1024;
@@ -20,30 +22,17 @@ class System {
   virtual int Close(int fd) = 0;
   virtual int Fstat(int fd, struct stat* status) = 0;
   virtual int Ftruncate(int fd, off_t length) = 0;
+  // Only F_DUPFD, with the lowest descriptor the copy may have.
+  virtual int Fcntl(int fd, int command, int argument) = 0;
 
-  // One read request for `count` bytes, retried while it is interrupted: the bytes read, 0 at end
-  // of input, or a negated errno value.
-  ssize_t ReadBlock(int fd, void* buffer, size_t count) {
-    ssize_t n;
-    do {
-      n = Read(fd, buffer, count);
-    } while (n == -EINTR);
-    return n;
-  }
+  // One read request for `count` bytes, asked again while it is interrupted: the bytes read, 0
+  // at end of input, or a negated errno value.
+  ssize_t ReadBlock(int fd, void* buffer, size_t count);
 
-  // Writes all `count` bytes, completing short writes and retrying interrupted ones. A write
-  // that stores nothing counts as a failure (no space). True when every byte was written;
-  // `written` tells how many were, also after a failure.
-  bool WriteAll(int fd, const void* buffer, size_t count, size_t& written) {
-    return Complete(fd, buffer, count, Write(fd, buffer, count), written);
-  }
-  bool WriteAll(int fd, const void* buffer, size_t count) {
-    ssize_t n = Write(fd, buffer, count);
-    size_t written;
-    return n == static_cast<ssize_t>(count) || Complete(fd, buffer, count, n, written);
-  }
-  // The rest of WriteAll, after its first request returned `n`.
-  bool Complete(int fd, const void* buffer, size_t count, ssize_t n, size_t& written);
+  // Writes the `count` bytes at `buffer`, completing short writes and asking again where a
+  // write was interrupted; a write that fails, or stores nothing, ends it (a full disk). Returns
+  // how many bytes were written: `count` when all were.
+  size_t WriteAll(int fd, const void* buffer, size_t count);
 
  protected:
   ~System() = default;
@@ -58,4 +47,7 @@ class PosixSystem final : public System {
   int Close(int fd) override;
   int Fstat(int fd, struct stat* status) override;
   int Ftruncate(int fd, off_t length) override;
+  int Fcntl(int fd, int command, int argument) override;
 };
+
+}  // namespace quillarn

@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace quillarn::test {
+namespace {
+
 TEST(Assign, CopiesUpToTheFirstNulTheSourceEndOrAFullDestination) {
   struct Case {
     std::string source;  // May hold NULs; its size is the source's capacity.
@@ -40,3 +43,6 @@ TEST(Assign, ArraysCarryTheirCapacities) {
   Assign(destination, source);
   EXPECT_STREQ(destination, "abcd");
 }
+
+}  // namespace
+}  // namespace quillarn::test

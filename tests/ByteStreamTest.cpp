@@ -9,6 +9,7 @@
 
 #include "ScriptedSystem.h"
 
+namespace quillarn::test {
 namespace {
 
 struct Streams : ::testing::Test {
@@ -75,6 +76,62 @@ TEST_F(Streams, AFailedReadIsNotEndOfInputAndDeliversNoByte) {
   in.GetByte(ch);
   EXPECT_TRUE(in.Done());
   EXPECT_EQ(ch, 'b');
+}
+
+// TakeBlock, the copy's way in: one request of 1024 bytes a call, its bytes left in Block(),
+// an interrupted request asked again, and nothing of an end of input or a failure remembered.
+TEST_F(Streams, TakeBlockReadsOneBlockACallAndRemembersNothing) {
+  auto file = system.AddFile("in", "abcdefgh" + std::string(2000, 'x'));
+  file->reads = {Step::Bytes(3),  Step::Error(EINTR), Step::Bytes(5),
+                 Step::NoBytes(), Step::Error(EIO),   Step::Bytes(1024)};
+  ByteStream in(process);
+  in.OpenInput("in");
+  struct Expected {
+    ssize_t count;
+    bool done;
+    std::string bytes;
+  } expected[] = {
+      {3, true, "abc"},
+      {5, true, "defgh"},
+      {0, true, ""},
+      {-EIO, false, ""},
+      {1024, true, std::string(1024, 'x')},
+      {976, true, std::string(976, 'x')},
+      {0, true, ""},
+      {0, true, ""},
+  };
+  for (const Expected& e : expected) {
+    ssize_t n = in.TakeBlock();
+    EXPECT_EQ(n, e.count);
+    EXPECT_EQ(in.Done(), e.done) << n;
+    if (n > 0) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(in.Block()), static_cast<size_t>(n)),
+                e.bytes);
+    }
+  }
+  EXPECT_EQ(system.Requests(3, "read"),
+            "read 3 1024 = 3; read 3 1024 = -4; read 3 1024 = 5; read 3 1024 = 0; "
+            "read 3 1024 = -5; read 3 1024 = 1024; read 3 1024 = 976; read 3 1024 = 0; "
+            "read 3 1024 = 0");
+}
+
+// A stream never opened, or closed, or whose open failed, has no descriptor: it makes no
+// request and is the same file as none.
+TEST_F(Streams, AStreamThatIsNotOpenMakesNoRequest) {
+  system.AddFile("file", "x");
+  system.RefuseOpen("refused", EACCES);
+  ByteStream never(process), closed(process), failed(process);
+  closed.OpenOutput("file");
+  closed.Close();
+  failed.OpenInput("refused");
+  system.log.clear();
+  for (ByteStream* stream : {&never, &closed, &failed}) {
+    stream->Truncate();
+    EXPECT_FALSE(stream->SameFile(*stream));
+    EXPECT_FALSE(stream->SameFile(1));
+    stream->Close();
+  }
+  EXPECT_EQ(system.log, std::vector<std::string>{});
 }
 
 TEST_F(Streams, OutputGoesOutInFullBlocksOnlyWhenTheNextByteArrives) {
@@ -324,3 +381,4 @@ TEST(StandardDescriptors, ThoseClosedAtStartAreReservedAndNameNothing) {
 }
 
 }  // namespace
+}  // namespace quillarn::test

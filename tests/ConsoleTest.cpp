@@ -8,11 +8,12 @@
 
 #include "ScriptedSystem.h"
 
+namespace quillarn::test {
 namespace {
 
 TEST(Console, AMessageReachesStandardOutputWholeAtItsLineEnd) {
   ScriptedSystem system;
-  Console console(system, false);
+  Console console(system);
   console.WriteString("one");
   console.WriteString(" two");
   EXPECT_EQ(system.Requests(1), "");
@@ -32,7 +33,7 @@ TEST(Console, ALongMessageGoesOutIn1024BytePiecesAndTheRestAtItsLineEnd) {
   };
   for (const Case& c : cases) {
     ScriptedSystem system;
-    Console console(system, false);
+    Console console(system);
     std::string text(c.length, 'm');
     console.WriteString(text.c_str());
     console.WriteLn();
@@ -52,7 +53,7 @@ TEST(Console, WhatStandardOutputCannotTakeGoesToStandardError) {
   for (const Case& c : cases) {
     ScriptedSystem system;
     system.OnDescriptor(1)->writes = {c.failure};
-    Console console(system, false);
+    Console console(system);
     console.WriteString("first");
     console.WriteLn();
     console.WriteString("second");
@@ -62,13 +63,35 @@ TEST(Console, WhatStandardOutputCannotTakeGoesToStandardError) {
   }
 }
 
-TEST(Console, StandardOutputClosedAtStartSendsMessagesToStandardError) {
-  ScriptedSystem system;
-  Console console(system, true);
-  console.WriteString("message");
-  console.WriteLn();
-  EXPECT_EQ(system.Requests(1), "");
-  EXPECT_EQ(system.OnDescriptor(2)->data, "message\n");
+// Standard output is kept off when it was closed at start or is the listing, standard error
+// likewise; where standard output then fails, what it could not take goes where it may.
+TEST(Console, KeepsOffTheStandardStreamsItIsToldToAvoid) {
+  struct Case {
+    bool output, error, outputFails;
+    std::string out, errors;
+  } cases[] = {
+      {true, false, false, "", "message\n"}, {false, true, false, "message\n", ""},
+      {true, true, false, "", ""},           {false, true, true, "", ""},
+      {false, false, true, "", "message\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptedSystem system;
+    if (c.outputFails) system.OnDescriptor(1)->writes = {Step::Error(EPIPE)};
+    Console console(system);
+    console.Avoid(c.output, c.error);
+    console.WriteString("message");
+    console.WriteLn();
+    std::string what =
+        std::to_string(c.output) + std::to_string(c.error) + std::to_string(c.outputFails);
+    EXPECT_EQ(system.OnDescriptor(1)->data, c.out) << what;
+    EXPECT_EQ(system.OnDescriptor(2)->data, c.errors) << what;
+    if (c.output) {
+      EXPECT_EQ(system.Requests(1), "") << what;
+    }
+    if (c.error) {
+      EXPECT_EQ(system.Requests(2), "") << what;
+    }
+  }
 }
 
 TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
@@ -83,7 +106,7 @@ TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
   for (const Case& c : cases) {
     ScriptedSystem system;
     system.OnDescriptor(1)->writes = c.writes;
-    Console console(system, false);
+    Console console(system);
     std::string text(2000, 'a');
     text[1500] = 'b';
     console.WriteString(text.c_str());
@@ -93,3 +116,4 @@ TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
 }
 
 }  // namespace
+}  // namespace quillarn::test

@@ -17,6 +17,7 @@
 #include "ScriptedSystem.h"
 #include "StripListing.h"
 
+namespace quillarn::test {
 namespace {
 
 const std::string OldSource = "the old source\n";
@@ -324,17 +325,18 @@ TEST(FaultInjection, AnInterruptedReadOrWriteChangesNothing) {
   }
 }
 
-// A failed request to write nothing is a failure, and no further request follows it: none that
-// would reach before the buffer. One that succeeds has written all there was, in either form.
-TEST(FaultInjection, AFailedWriteOfNothingIsTheEnd) {
+// A write of nothing makes no request at all; one that fails midway tells how much went out.
+TEST(FaultInjection, WriteAllTellsHowMuchWentOut) {
   ScriptedSystem system;
-  system.inject = [](size_t number, const std::string&) { return number == 1 ? EIO : 0; };
-  const char buffer[1] = {'x'};
-  EXPECT_FALSE(system.WriteAll(1, buffer, 0));
-  EXPECT_EQ(system.log, std::vector<std::string>{"write 1 0 = -5"});
-  size_t written = 1;
-  EXPECT_TRUE(system.WriteAll(1, buffer, 0, written));
-  EXPECT_EQ(written, 0U);
+  const char buffer[] = "abcdef";
+  EXPECT_EQ(system.WriteAll(1, buffer, 0), 0U);
+  EXPECT_EQ(system.log, std::vector<std::string>{});
+  system.OnDescriptor(1)->writes = {Step::Bytes(2), Step::Error(EINTR), Step::Bytes(1),
+                                    Step::Error(EIO)};
+  EXPECT_EQ(system.WriteAll(1, buffer, 6), 3U);
+  EXPECT_EQ(system.Requests(1), "write 1 6 = 2; write 1 4 = -4; write 1 4 = 1; write 1 3 = -5");
+  EXPECT_EQ(system.OnDescriptor(1)->data, "abc");
 }
 
 }  // namespace
+}  // namespace quillarn::test

@@ -8,61 +8,13 @@
 
 #include "ByteStream.h"
 #include "Expected.h"
+#include "Model.h"
 #include "ScriptedSystem.h"
 
+namespace quillarn::test {
 namespace {
 
 using namespace std::string_literals;
-
-// One message line, `line` without its line feed and then the line end.
-void Report(Console& console, const std::string& line) {
-  console.WriteString(line.substr(0, line.size() - 1).c_str());
-  console.WriteLn();
-}
-
-// The filter as its byte-at-a-time loops describe it, over the same streams: the model that the
-// block-wise copy must match, byte for byte and request for request.
-void ModelStripListing(Process& process, const char* sourcefilename, const char* listfilename) {
-  ByteStream ListFile(process);
-  ListFile.OpenInput(listfilename);
-  if (!ListFile.Done()) return Report(process.console, ReadMessage(listfilename));
-  ByteStream SourceFile(process);
-  SourceFile.OpenOutput(sourcefilename);
-  enum { Complete, ReadFailed, WriteFailed } ending = WriteFailed;
-  bool outputIsListing = ListFile.SameFile(1);
-  process.console.Avoid(outputIsListing, ListFile.SameFile(2));
-  bool same = SourceFile.Done() && SourceFile.SameFile(ListFile);
-  if (SourceFile.Done() && !same) SourceFile.Truncate();
-  if (SourceFile.Done() && !same) {
-    ending = Complete;
-    unsigned char ch = 0;
-    while (ending == Complete && !ListFile.Eof()) {
-      if (!ListFile.Done()) {
-        ending = ReadFailed;
-        break;
-      }
-      ListFile.GetByte(ch);
-      bool kept = ch != '@';
-      if (kept) SourceFile.PutByte(ch);
-      if (!SourceFile.Done()) ending = WriteFailed;
-      while (ending == Complete && ch != '\n' && !ListFile.Eof()) {
-        if (!ListFile.Done()) {
-          ending = ReadFailed;
-          break;
-        }
-        ListFile.GetByte(ch);
-        if (kept) SourceFile.PutByte(ch);
-        if (!SourceFile.Done()) ending = WriteFailed;
-      }
-    }
-  }
-  ListFile.Close();
-  SourceFile.Close();
-  if (ending == ReadFailed) Report(process.console, ReadMessage(listfilename));
-  if (ending == WriteFailed || !SourceFile.Done()) {
-    Report(process.console, WriteMessage(sourcefilename));
-  }
-}
 
 // One run of the filter on a scripted system.
 struct Filter {
@@ -407,9 +359,41 @@ TEST(StripListing, WhereStandardOutputFailsAMessageIsLostRatherThanWrittenIntoTh
   run.system.OnDescriptor(1)->writes = {Step::Error(EPIPE)};
   run.Strip("LISTING", "LISTING");
   EXPECT_EQ(file->data, "keep\n");
-  EXPECT_EQ(run.system.Requests(1), "write 1 " + std::to_string(WriteMessage("LISTING").size()) +
-                                        " = -32");
+  EXPECT_EQ(run.system.Requests(1),
+            "write 1 " + std::to_string(WriteMessage("LISTING").size()) + " = -32");
   EXPECT_EQ(run.system.Requests(2), "");
+}
+
+// Where /dev/null cannot be opened, a standard descriptor closed at start stays free: a file
+// the tool opens there moves above 2, and no message goes to the descriptor, which stays on it.
+TEST(StripListing, AStandardDescriptorThatCannotBeReservedIsLeftToNoFile) {
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    std::string list;
+    std::string source;  // What the source must hold.
+  } cases[] = {
+      {"all three closed", {0, 1, 2}, "LISTING", "a\n"},
+      {"standard error closed, and standard output fails", {2}, "-", "a\n"},
+  };
+  for (const Case& c : cases) {
+    Filter run;
+    run.system.RefuseOpen("/dev/null", ENOENT);
+    auto listing = run.system.AddFile("LISTING", "a\n@b\n");
+    run.system.OnDescriptor(0)->data = "a\n@b\n";
+    run.system.OnDescriptor(0)->reads = {Step::Bytes(5), Step::Error(EIO)};
+    run.system.OnDescriptor(1)->writes = {Step::Error(EPIPE)};
+    for (int fd : c.closed) run.system.CloseDescriptor(fd);
+    run.Strip("src", c.list);
+    EXPECT_EQ(run.Source(), c.source) << c.what;
+    EXPECT_EQ(listing->data, "a\n@b\n") << c.what;
+    for (int fd = 0; fd <= 2; ++fd) {
+      std::string lost = "write 1 " + std::to_string(ReadMessage("-").size()) + " = -32";
+      EXPECT_EQ(run.system.Requests(fd, "write"), fd == 1 && c.closed.size() == 1 ? lost : "")
+          << c.what << ", descriptor " << fd;
+    }
+    EXPECT_GE(run.Position("fcntl"), 0) << c.what;
+  }
 }
 
 TEST(StripListing, PipesTerminalsAndDevicesAreNeverTheSameFile) {
@@ -489,9 +473,9 @@ TEST(StripListing, DashNamesADescriptorClosedAtStartNoFile) {
   }
 }
 
-// Random listings through random chunkings and failures: the block-wise filter and the
-// byte-at-a-time model must give the same bytes, messages and requests.
-TEST(StripListing, MatchesTheByteAtATimeModel) {
+// Random listings through random chunkings and failures: the filter must give the bytes,
+// messages and requests that the model, written apart from the tool's streams, predicts.
+TEST(StripListing, MatchesTheModel) {
   std::mt19937 random(20261218);
   auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
   const char alphabet[] = {'a', 'b', '@', '\n', '\n', '\r', '\0', '\xff', ' '};
@@ -535,32 +519,25 @@ TEST(StripListing, MatchesTheByteAtATimeModel) {
                        : kind < 20 ? Step::Error(EINTR)
                                    : Step::Bytes(1 + below(1024)));
     }
-    bool standard = below(4) == 0;
-    ScriptedSystem systems[2];
-    for (ScriptedSystem& system : systems) {
-      auto file = standard ? system.OnDescriptor(0) : system.AddFile("LISTING", listing);
-      file->data = listing;
-      file->reads.assign(reads.begin(), reads.end());
-      auto out = standard ? system.OnDescriptor(1) : system.AddFile("src", "old");
-      out->writes.assign(writes.begin(), writes.end());
-    }
-    const char* source = standard ? "-" : "src";
-    const char* list = standard ? "-" : "LISTING";
-    {
-      Process process(systems[0]);
-      StripListing(process, source, list);
-    }
-    {
-      Process process(systems[1]);
-      ModelStripListing(process, source, list);
-    }
-    ASSERT_EQ(systems[0].log, systems[1].log) << "round " << round;
-    ASSERT_EQ(systems[0].OnDescriptor(1)->data, systems[1].OnDescriptor(1)->data) << round;
-    ASSERT_EQ(systems[0].OnDescriptor(2)->data, systems[1].OnDescriptor(2)->data) << round;
-    if (!standard) {
-      ASSERT_EQ(systems[0].Find("src")->data, systems[1].Find("src")->data) << round;
-    }
+    Choices c;
+    c.listFromStandardInput = below(4) == 0;
+    c.sourceToStandardOutput = below(4) == 0;
+    c.sourceExists = below(2) == 0;
+    c.standardOutputFails = !c.sourceToStandardOutput && below(8) == 0;
+    c.listCloseError = below(16) == 0 ? EIO : 0;
+    c.sourceCloseError = below(16) == 0 ? EIO : 0;
+    c.reads = reads;
+    c.writes = writes;
+    c.listing = listing;
+    Outcome expected = Predict(c);
+    Outcome actual = RunTool(c, expected.log.size());
+    ASSERT_EQ(actual.log, expected.log) << "round " << round;
+    ASSERT_EQ(actual.source, expected.source) << "round " << round;
+    ASSERT_EQ(actual.out, expected.out) << "round " << round;
+    ASSERT_EQ(actual.errors, expected.errors) << "round " << round;
+    ASSERT_TRUE(actual.listingKept) << "round " << round;
   }
 }
 
 }  // namespace
+}  // namespace quillarn::test

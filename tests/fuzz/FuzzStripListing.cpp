@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "Expected.h"
-#include "Process.h"
-#include "ScriptedSystem.h"
-#include "StripListing.h"
+#include "Model.h"
 
+namespace quillarn::test {
 namespace {
 
 constexpr size_t Block = 1024;
@@ -36,18 +34,6 @@ struct Input {
     --size;
     return *data++;
   }
-};
-
-struct Choices {
-  bool listFromStandardInput = false;
-  bool sourceToStandardOutput = false;
-  bool sourceExists = false;
-  int listCloseError = 0;
-  int sourceCloseError = 0;
-  int repeat = 1;
-  bool standardOutputFails = false;  // Only for a source that is a file: the message's write.
-  std::vector<Step> reads, writes;
-  std::string listing;
 };
 
 Step ReadStep(uint8_t kind, uint8_t size) {
@@ -95,7 +81,7 @@ Choices Decode(Input in) {
   c.sourceExists = (options & 4) != 0;
   c.listCloseError = (options & 8) != 0 ? EIO : 0;
   c.sourceCloseError = (options & 16) != 0 ? EIO : 0;
-  c.repeat = 1 + (options >> 5);
+  int repeat = 1 + (options >> 5);
   uint8_t more = in.Next();
   c.standardOutputFails = (more & 1) != 0;
   for (int n = in.Next() % 64; n > 0; --n) {
@@ -107,229 +93,31 @@ Choices Decode(Input in) {
     c.writes.push_back(WriteStep(kind, in.Next()));
   }
   std::string piece(reinterpret_cast<const char*>(in.data), in.size);
-  for (int i = 0; i < c.repeat; ++i) c.listing += piece;
+  for (int i = 0; i < repeat; ++i) c.listing += piece;
   return c;
 }
 
-// What a run must do: every request in order, and what each file ends up holding.
-struct Outcome {
-  std::vector<std::string> log;
-  std::string source, out, errors;
-};
-
-// The model. A read request takes the next read step (none left: as many bytes as are left); an
-// interrupted one is asked again. A write request takes the next write step of its file.
-class Model {
- public:
-  explicit Model(const Choices& c) : c_(c), reads_(c.reads.begin(), c.reads.end()) {
-    if (c.sourceToStandardOutput) {
-      standardWrites_.assign(c.writes.begin(), c.writes.end());
-    } else {
-      sourceWrites_.assign(c.writes.begin(), c.writes.end());
-      if (c.standardOutputFails) standardWrites_.push_back(Step::Error(EPIPE));
-    }
-  }
-
-  Outcome Run() {
-    // Descriptors 0, 1 and 2 are looked at once at start.
-    for (int fd = 0; fd <= 2; ++fd) Log("fstat " + std::to_string(fd), 0);
-    int listFd = 0, sourceFd = 1, next = 3;
-    if (c_.listFromStandardInput) {
-      Log("fstat 0", 0);
-    } else {
-      listFd = next++;
-      Log("open LISTING", listFd);
-      Log("fstat " + std::to_string(listFd), 0);
-    }
-    if (c_.sourceToStandardOutput) {
-      Log("fstat 1", 0);
-    } else {
-      sourceFd = next++;
-      Log("open src", sourceFd);
-      Log("fstat " + std::to_string(sourceFd), 0);
-    }
-    // A listing that is a regular file is compared with standard output and standard error,
-    // which are streams here.
-    if (!c_.listFromStandardInput) {
-      Log("fstat 1", 0);
-      Log("fstat 2", 0);
-    }
-    // Only a source that holds bytes is truncated.
-    if (!c_.sourceToStandardOutput && c_.sourceExists) {
-      Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
-    }
-    std::string& sink = c_.sourceToStandardOutput ? o_.out : o_.source;
-    std::deque<Step>& sinkSteps = c_.sourceToStandardOutput ? standardWrites_ : sourceWrites_;
-
-    // Lines begin at the start, after a line feed and after a 0-byte read inside a line; a
-    // 0-byte read at a line start ends the listing.
-    enum { Complete, ReadFailed, WriteFailed } ending = Complete;
-    std::string block;
-    bool lineStart = true, kept = true, failed = false;
-    while (ending == Complete) {
-      long n = Read(listFd);
-      if (n < 0) {
-        ending = ReadFailed;
-        break;
-      }
-      if (n == 0) {
-        if (lineStart) break;
-        lineStart = true;
-        continue;
-      }
-      for (long i = 0; i < n; ++i) {
-        char ch = c_.listing[offset_ - static_cast<size_t>(n) + static_cast<size_t>(i)];
-        if (lineStart) kept = ch != '@';
-        lineStart = ch == '\n';
-        if (!kept) continue;
-        // A full block goes out only when the next byte arrives.
-        if (block.size() == Block) {
-          failed = WriteAll(sourceFd, block, sinkSteps, sink) != block.size();
-          block.clear();
-          if (failed) {
-            ending = WriteFailed;
-            break;
-          }
-        }
-        block += ch;
-      }
-    }
-    // The listing is closed first, then the source, whose rest goes out first.
-    if (!c_.listFromStandardInput) Log("close " + std::to_string(listFd), -c_.listCloseError);
-    if (!failed && !block.empty())
-      failed = WriteAll(sourceFd, block, sinkSteps, sink) != block.size();
-    if (!c_.sourceToStandardOutput) {
-      Log("close " + std::to_string(sourceFd), -c_.sourceCloseError);
-      failed = failed || c_.sourceCloseError != 0;
-    }
-
-    // A failed read is told first, and then a failed write, also one of what was read before it.
-    std::vector<std::string> messages;
-    if (ending == ReadFailed)
-      messages.push_back(ReadMessage(c_.listFromStandardInput ? "-" : "LISTING"));
-    if (failed) messages.push_back(WriteMessage(c_.sourceToStandardOutput ? "-" : "src"));
-    // What of a message standard output cannot take goes to standard error, and so does every
-    // message after it.
-    bool toStandardError = false;
-    for (const std::string& message : messages) {
-      size_t told = toStandardError ? 0 : WriteAll(1, message, standardWrites_, o_.out);
-      if (told < message.size()) {
-        toStandardError = true;
-        std::deque<Step> none;
-        WriteAll(2, message.substr(told), none, o_.errors);
-      }
-    }
-    return o_;
-  }
-
- private:
-  void Log(const std::string& request, long result) {
-    o_.log.push_back(request + " = " + std::to_string(result));
-  }
-
-  // The result of a request for `count` bytes under the next of `steps` (with none left, it
-  // gets all of them), logged.
-  long Next(std::deque<Step>& steps, const std::string& request, size_t count) {
-    long result = static_cast<long>(count);
-    if (!steps.empty()) {
-      Step step = steps.front();
-      steps.pop_front();
-      if (step.kind == Step::Fail) result = -step.error;
-      if (step.kind == Step::Zero) result = 0;
-      if (step.kind == Step::UpTo) result = static_cast<long>(std::min(count, step.count));
-    }
-    Log(request, result);
-    return result;
-  }
-
-  long Read(int fd) {
-    for (;;) {
-      long n = Next(reads_, "read " + std::to_string(fd) + " 1024",
-                    std::min(Block, c_.listing.size() - offset_));
-      if (n == -EINTR) continue;
-      if (n > 0) offset_ += static_cast<size_t>(n);
-      return n;
-    }
-  }
-
-  // Short writes are completed and interrupted ones asked again; a write that fails or stores
-  // nothing ends the attempt. Returns how many bytes went out: all of them on success.
-  size_t WriteAll(int fd, const std::string& bytes, std::deque<Step>& steps, std::string& file) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      size_t count = bytes.size() - done;
-      long n = Next(steps, "write " + std::to_string(fd) + " " + std::to_string(count), count);
-      if (n == -EINTR) continue;
-      if (n <= 0) break;
-      file += bytes.substr(done, static_cast<size_t>(n));
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
-  const Choices& c_;
-  std::deque<Step> reads_, sourceWrites_, standardWrites_;
-  size_t offset_ = 0;
-  Outcome o_;
-};
-
-void Check(bool ok, const char* what, const Outcome& expected, const ScriptedSystem& system) {
-  if (ok) return;
-  fprintf(stderr, "mismatch: %s\nexpected requests:\n", what);
-  for (const std::string& entry : expected.log) fprintf(stderr, "  %s\n", entry.c_str());
-  fprintf(stderr, "actual requests:\n");
-  for (const std::string& entry : system.log) fprintf(stderr, "  %s\n", entry.c_str());
-  abort();
+void Print(const char* what, const std::vector<std::string>& log) {
+  fprintf(stderr, "%s requests:\n", what);
+  for (const std::string& entry : log) fprintf(stderr, "  %s\n", entry.c_str());
 }
 
 }  // namespace
+}  // namespace quillarn::test
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quillarn::test;
   Choices c = Decode({data, size});
-  Outcome expected = Model(c).Run();
-
-  ScriptedSystem system;
-  std::shared_ptr<File> listing;
-  if (c.listFromStandardInput) {
-    listing = system.OnDescriptor(0);
-    listing->data = c.listing;
-  } else {
-    listing = system.AddFile("LISTING", c.listing);
-    listing->closeError = c.listCloseError;
-  }
-  listing->reads.assign(c.reads.begin(), c.reads.end());
-  std::shared_ptr<File> out = system.OnDescriptor(1);
-  if (c.sourceToStandardOutput) {
-    out->writes.assign(c.writes.begin(), c.writes.end());
-  } else {
-    if (c.sourceExists) system.AddFile("src", "an old source\n");
-    if (c.standardOutputFails) out->writes.push_back(Step::Error(EPIPE));
-  }
-  // The source's script is put in place as soon as it exists, before any request on it. No run
-  // may make more requests than the model does: a loop that does not end shows here.
-  bool scripted = c.sourceToStandardOutput;
-  system.inject = [&](size_t number, const std::string&) {
-    Check(number <= expected.log.size(), "more requests than the model makes", expected, system);
-    std::shared_ptr<File> source = scripted ? nullptr : system.Find("src");
-    if (source != nullptr) {
-      source->writes.assign(c.writes.begin(), c.writes.end());
-      source->closeError = c.sourceCloseError;
-      scripted = true;
-    }
-    return 0;
-  };
-  {
-    Process process(system);
-    StripListing(process, c.sourceToStandardOutput ? "-" : "src",
-                 c.listFromStandardInput ? "-" : "LISTING");
-  }
-  Check(system.log == expected.log, "requests", expected, system);
-  Check(listing->data == c.listing, "the listing changed", expected, system);
-  if (!c.sourceToStandardOutput) {
-    std::shared_ptr<File> source = system.Find("src");
-    Check(source != nullptr && source->data == expected.source, "source", expected, system);
-  }
-  Check(out->data == expected.out, "standard output", expected, system);
-  Check(system.OnDescriptor(2)->data == expected.errors, "standard error", expected, system);
-  return 0;
+  Outcome expected = Predict(c);
+  // No run may make more requests than the model does: a loop that does not end shows here.
+  Outcome actual = RunTool(c, expected.log.size());
+  if (actual == expected) return 0;
+  fprintf(stderr, "mismatch:%s%s%s%s%s\n", actual.log != expected.log ? " requests" : "",
+          actual.source != expected.source ? " source" : "",
+          actual.out != expected.out ? " standard-output" : "",
+          actual.errors != expected.errors ? " standard-error" : "",
+          actual.listingKept ? "" : " the-listing-changed");
+  Print("expected", expected.log);
+  Print("actual", actual.log);
+  abort();
 }

@@ -1,10 +1,10 @@
-// The primitives of the NEON build: Advanced SIMD, which every aarch64 processor has.
-#include "CompactBlock.h"
-#include "CompactPack.h"
-
-#if defined(__aarch64__)
+// The NEON build: Advanced SIMD, which every aarch64 processor has.
 #include <arm_neon.h>
 
+#include "copy/Block.h"
+#include "copy/Tables.h"
+
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Neon {
@@ -33,8 +33,9 @@ struct Neon {
 
 }  // namespace
 
-unsigned char* CompactNeon(Line& line, const unsigned char* p, const unsigned char* end,
-                           unsigned char* out) {
-  return CompactBlock<Neon>(line, p, end, out);
+unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
+                    unsigned char* out) {
+  return CopyWith<Neon>(line, p, end, out);
 }
-#endif
+
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD

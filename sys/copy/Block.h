@@ -1,6 +1,8 @@
-// The block copy, written once: each build includes this and instantiates CompactBlock with its
-// own primitives. Everything here has internal linkage, so that the linker can never take a
-// function compiled for a wider instruction set in place of one compiled for a narrower.
+// The block copy, written once: each build's file includes this and instantiates Copy with its
+// own primitives. Its code is compiled once for each build, with that build's instruction set,
+// so it lives in the build's own namespace, quillarn::copy::QUILLARN_COPY_BUILD (the build's
+// name, which CMake defines for the build's files): were two builds to share an inline
+// function's name, the linker would keep one of the two, perhaps compiled for the wider set.
 //
 // A build's primitives, for a group of 64 bytes:
 //   Group Load(const unsigned char* p)            the 64 bytes at p
@@ -14,28 +16,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Compact.h"
+#include "copy/Copy.h"
+#include "copy/Tables.h"
 
 #if defined(__BMI__)
 #include <immintrin.h>
 #endif
 
-// Internal linkage on purpose, as said above.
-namespace {  // NOLINT(cert-dcl59-cpp)
+#if !defined(QUILLARN_COPY_BUILD)
+#error "QUILLARN_COPY_BUILD names the build that a file of the copy is compiled for"
+#endif
+
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 constexpr size_t GroupBytes = 64;
-static_assert(GroupBytes <= CompactPadding, "a group may run past a block into its padding");
-
-// For each mask of the bytes to keep of 8, how many they are.
-struct KeptCount {
-  unsigned char of[256];
-  constexpr KeptCount() : of() {
-    for (unsigned keep = 0; keep < 256; ++keep) {
-      for (unsigned b = 0; b < 8; ++b) of[keep] += (keep >> b) & 1;
-    }
-  }
-};
-constexpr KeptCount keptCount;
+static_assert(GroupBytes <= Padding, "a group may run past a block into its padding");
 
 // The number of zeros below the lowest bit set in `bits`: 64 where none is. The builds for
 // processors with BMI count them by tzcnt, which gives 64 for zero itself; the others test for
@@ -109,7 +104,7 @@ class Compactor {
     for (size_t i = 0; i < GroupBytes; i += 8, p += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
       Simd::Pack8(p, bits, out);
-      out += keptCount.of[bits];
+      out += keptCounts.of[bits];
     }
     return out;
   }
@@ -136,10 +131,15 @@ class Compactor {
   bool inside_;      // The next group begins inside an annotation line.
 };
 
+// The copy of a block with the primitives of `Simd`, as a Function.
 template <class Simd>
-unsigned char* CompactBlock(Line& line, const unsigned char* p, const unsigned char* end,
-                            unsigned char* out) {
+unsigned char* CopyWith(Line& line, const unsigned char* p, const unsigned char* end,
+                        unsigned char* out) {
   return Compactor<Simd>(line).Copy(line, p, end, out);
 }
 
-}  // namespace
+// The build's entry, which its file defines by CopyWith and Dispatch.cpp lists.
+unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
+                    unsigned char* out);
+
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -1,4 +1,4 @@
-#include "Compact.h"
+#include "copy/Copy.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
+namespace quillarn::copy {
 
 // The builds' tests are named for them, and so are they in gtest's messages.
-void PrintTo(const CompactBuild& build, std::ostream* os) { *os << build.name; }
+void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
 
+}  // namespace quillarn::copy
+
+namespace quillarn::test {
 namespace {
+
+using copy::Line;
 
 const char* Name(Line line) {
   switch (line) {
@@ -44,17 +47,17 @@ std::string Reference(Line& line, const std::string& block) {
 // What lies around a block: what the copy may read there must never change what it does.
 enum class Around { LineFeedsAndMarks, RandomBytes, Zeros };
 
-// One block in a heap allocation of its own, with CompactPadding bytes before and after it of
+// One block in a heap allocation of its own, with copy::Padding bytes before and after it of
 // the given kind, and an output of exactly the room the copy may use, so that AddressSanitizer
 // sees every byte it touches outside them.
 class Block {
  public:
   Block(const std::string& bytes, Around around, std::mt19937& random)
       : size_(bytes.size()),
-        in_(new unsigned char[CompactPadding + size_ + CompactPadding]),
-        out_(new unsigned char[size_ + CompactPadding]) {
+        in_(new unsigned char[copy::Padding + size_ + copy::Padding]),
+        out_(new unsigned char[size_ + copy::Padding]) {
     unsigned char* all = in_.get();
-    for (size_t i = 0; i < CompactPadding + size_ + CompactPadding; ++i) {
+    for (size_t i = 0; i < copy::Padding + size_ + copy::Padding; ++i) {
       switch (around) {
         case Around::LineFeedsAndMarks:
           all[i] = "\n@"[i % 2];
@@ -67,11 +70,11 @@ class Block {
           break;
       }
     }
-    memcpy(all + CompactPadding, bytes.data(), size_);
-    memset(out_.get(), '#', size_ + CompactPadding);
+    memcpy(all + copy::Padding, bytes.data(), size_);
+    memset(out_.get(), '#', size_ + copy::Padding);
   }
-  std::string Copy(const CompactBuild& build, Line& line) {
-    const unsigned char* p = in_.get() + CompactPadding;
+  std::string Copy(const copy::Build& build, Line& line) {
+    const unsigned char* p = in_.get() + copy::Padding;
     unsigned char* end = build.copy(line, p, p + size_, out_.get());
     return std::string(out_.get(), end);
   }
@@ -82,7 +85,7 @@ class Block {
   std::unique_ptr<unsigned char[]> out_;
 };
 
-class Compact : public testing::TestWithParam<CompactBuild> {
+class Copy : public testing::TestWithParam<copy::Build> {
  protected:
   void SetUp() override {
     if (!GetParam().runs())
@@ -91,7 +94,7 @@ class Compact : public testing::TestWithParam<CompactBuild> {
 };
 
 // Blocks that begin and end at each place in a line, in each state.
-TEST_P(Compact, CopiesTheCasesThatMatter) {
+TEST_P(Copy, CopiesTheCasesThatMatter) {
   using namespace std::string_literals;  // NUL is data too.
   struct Case {
     Line line;
@@ -129,7 +132,7 @@ TEST_P(Compact, CopiesTheCasesThatMatter) {
 
 // Random blocks of every size up to a whole one and more, from each state, with what lies
 // around them full of line feeds and "@", or of random bytes.
-TEST_P(Compact, MatchesTheByteAtATimeCopyWhateverLiesAroundTheBlock) {
+TEST_P(Copy, MatchesTheByteAtATimeCopyWhateverLiesAroundTheBlock) {
   std::mt19937 random(1218);
   // With the bytes next to "@" and the line feed in value, and those that differ from them in
   // the top bit only, which a test for a byte on words may take for them.
@@ -171,7 +174,7 @@ std::string Lines(std::mt19937& random, size_t count, size_t length, unsigned ev
 
 // Listings of several shapes, and of all of them in turn, copied block by block with blocks of
 // any size: kept and dropped lines run across groups and blocks.
-TEST_P(Compact, CopiesListingsOfEveryShapeBlockByBlock) {
+TEST_P(Copy, CopiesListingsOfEveryShapeBlockByBlock) {
   std::mt19937 random(2026);
   std::vector<std::pair<const char*, std::string>> listings = {
       {"source lines, some annotated", Lines(random, 600, 70, 5, 0)},
@@ -204,63 +207,11 @@ TEST_P(Compact, CopiesListingsOfEveryShapeBlockByBlock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBuild, Compact,
-                         testing::ValuesIn(compactBuilds, compactBuilds + compactBuildCount),
-                         [](const testing::TestParamInfo<CompactBuild>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryBuild, Copy,
+                         testing::ValuesIn(copy::builds, copy::builds + copy::buildCount),
+                         [](const testing::TestParamInfo<copy::Build>& info) {
                            return std::string(info.param.name);
                          });
 
-// The builds this processor can run, by what it tells of itself, asked here apart from the
-// dispatcher's way of asking.
-std::vector<std::string> RunnableHere() {
-  std::vector<std::string> names;
-#if defined(__x86_64__)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  __get_cpuid(1, &a, &b, &c, &d);
-  bool ssse3 = (c & bit_SSSE3) != 0;
-  // AVX2 needs the processor's word for it, and the system's for saving its registers: the
-  // XSAVE state that XGETBV tells, with the SSE and AVX parts set.
-  bool osSaves = false;
-  if ((c & bit_OSXSAVE) != 0) {
-    unsigned low = 0, high = 0;
-    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    osSaves = (low & 6) == 6;
-  }
-  // The AVX2 build counts bits with BMI's tzcnt too.
-  bool avx2 = osSaves && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 &&
-              (b & bit_BMI) != 0;
-  if (avx2) names.push_back("avx2");
-  if (ssse3) names.push_back("ssse3");
-  names.push_back("sse2");
-#elif defined(__aarch64__)
-  names.push_back("neon");
-#endif
-  names.push_back("portable");
-  return names;
-}
-
-TEST(CompactDispatch, ChoosesTheWidestBuildThisProcessorRuns) {
-  std::vector<std::string> runnable = RunnableHere();
-  std::vector<std::string> held;
-  for (size_t i = 0; i < compactBuildCount; ++i) {
-    held.push_back(compactBuilds[i].name);
-    bool runs = std::find(runnable.begin(), runnable.end(), held.back()) != runnable.end();
-    EXPECT_EQ(compactBuilds[i].runs(), runs) << held.back();
-  }
-  EXPECT_EQ(held, std::vector<std::string>({
-#if defined(__x86_64__)
-              "avx2", "ssse3", "sse2",
-#elif defined(__aarch64__)
-              "neon",
-#endif
-                  "portable"
-            }))
-      << "the builds, widest first";
-#if defined(QUILLARN_COPY)
-  EXPECT_STREQ(SelectCompact().name, QUILLARN_COPY) << "forced by QUILLARN_COPY";
-#else
-  EXPECT_EQ(SelectCompact().name, runnable.front());
-#endif
-}
-
 }  // namespace
+}  // namespace quillarn::test

@@ -1,14 +1,19 @@
 // The primitives of the SSE2 build, which every x86-64 processor has: a group in four vectors of
-// 16 bytes, and the packing in plain C++, as SSE2 has no byte shuffle.
+// 16 bytes, and the packing in plain C++, as SSE2 has no byte shuffle. The SSSE3 build shares
+// them. In the build's namespace, as Block.h says.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
 
-#include "CompactPack.h"
+#include "copy/Pack.h"
 
-namespace {  // NOLINT(cert-dcl59-cpp): internal linkage, as in CompactBlock.h
+#if !defined(QUILLARN_COPY_BUILD)
+#error "QUILLARN_COPY_BUILD names the build that a file of the copy is compiled for"
+#endif
+
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 struct Sse2 {
   struct Group {
@@ -39,4 +44,4 @@ struct Sse2 {
   }
 };
 
-}  // namespace
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -1,10 +1,11 @@
-// The primitives of the portable build, in plain C++ for any processor of either byte order: a
-// group in eight 64-bit words, byte i of a word's eight in bits 8i to 8i + 7.
+// The portable build, in plain C++ for any processor of either byte order: a group in eight
+// 64-bit words, byte i of a word's eight in bits 8i to 8i + 7.
 #include <cstring>
 
-#include "CompactBlock.h"
-#include "CompactPack.h"
+#include "copy/Block.h"
+#include "copy/Pack.h"
 
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Portable {
@@ -48,7 +49,9 @@ struct Portable {
 
 }  // namespace
 
-unsigned char* CompactPortable(Line& line, const unsigned char* p, const unsigned char* end,
-                               unsigned char* out) {
-  return CompactBlock<Portable>(line, p, end, out);
+unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
+                    unsigned char* out) {
+  return CopyWith<Portable>(line, p, end, out);
 }
+
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace quillarn::test {
+
 // The message lines about the listing or source named `name`, line feed included.
 inline std::string ReadMessage(const std::string& name) {
   return "Quillarn: Cannot read file '" + name + "'.\n";
@@ -22,3 +24,5 @@ inline std::string DropAnnotations(const std::string& listing) {
   }
   return source;
 }
+
+}  // namespace quillarn::test

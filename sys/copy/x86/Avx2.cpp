@@ -1,11 +1,10 @@
-// The primitives of the AVX2 build, compiled with AVX2 and BMI enabled: only called on processors
-// that have both.
+// The AVX2 build, compiled with AVX2 and BMI enabled: only called on processors that have both.
 #include <immintrin.h>
 
-#include "CompactBlock.h"
-#include "CompactPack.h"
+#include "copy/Block.h"
+#include "copy/Pack.h"
 
-#if defined(__x86_64__)
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Avx2 {
@@ -34,8 +33,9 @@ struct Avx2 {
 
 }  // namespace
 
-unsigned char* CompactAvx2(Line& line, const unsigned char* p, const unsigned char* end,
-                           unsigned char* out) {
-  return CompactBlock<Avx2>(line, p, end, out);
+unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
+                    unsigned char* out) {
+  return CopyWith<Avx2>(line, p, end, out);
 }
-#endif
+
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+namespace quillarn::test {
+
 ScriptedSystem::ScriptedSystem() {
   for (int fd = 0; fd <= 2; ++fd) {
     auto file = std::make_shared<File>();
@@ -93,6 +95,20 @@ int ScriptedSystem::Open(const char* name, int flags, mode_t mode) {
   return static_cast<int>(Record(request, fd));
 }
 
+int ScriptedSystem::Fcntl(int fd, int command, int argument) {
+  std::string request = "fcntl " + std::to_string(fd) + " " +
+                        (command == F_DUPFD ? "F_DUPFD" : std::to_string(command)) + " " +
+                        std::to_string(argument);
+  if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
+  auto it = open_.find(fd);
+  if (it == open_.end() || command != F_DUPFD) return static_cast<int>(Record(request, -EBADF));
+  int copy = argument;
+  while (open_.count(copy) != 0) ++copy;
+  // The copy starts where the descriptor stands; the tool uses one of the two alone after.
+  open_[copy] = it->second;
+  return static_cast<int>(Record(request, copy));
+}
+
 ssize_t ScriptedSystem::Read(int fd, void* buffer, size_t count) {
   std::string request = "read " + std::to_string(fd) + " " + std::to_string(count);
   if (int error = Injected(request)) return Record(request, -error);
@@ -177,3 +193,5 @@ int ScriptedSystem::Ftruncate(int fd, off_t length) {
   file.data.resize(static_cast<size_t>(length));
   return static_cast<int>(Record(request, 0));
 }
+
+}  // namespace quillarn::test

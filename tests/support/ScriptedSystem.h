@@ -11,6 +11,8 @@
 
 #include "System.h"
 
+namespace quillarn::test {
+
 // How one request behaves. For a read: return at most `count` bytes, return 0 bytes although
 // more remain (a terminal's end of input), or fail with `error`. For a write: store at most
 // `count` bytes, or fail.
@@ -78,6 +80,7 @@ class ScriptedSystem : public System {
   int Close(int fd) override;
   int Fstat(int fd, struct stat* status) override;
   int Ftruncate(int fd, off_t length) override;
+  int Fcntl(int fd, int command, int argument) override;
 
  private:
   struct Descriptor {
@@ -93,3 +96,5 @@ class ScriptedSystem : public System {
   std::map<int, Descriptor> open_;
   ino_t nextInode_ = 1;
 };
+
+}  // namespace quillarn::test

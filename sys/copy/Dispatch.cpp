@@ -1,0 +1,39 @@
+// The choice of the copy's build. The builds, and what each needs of the processor, come from
+// one list, CMakeLists.txt's, written to Builds.inc as one QUILLARN_COPY_ENTRY(name, runs) line
+// each, the widest first: `name` is the build's namespace, whose Copy its file defines, and
+// `runs` the test of the processor's features that the build's file is compiled for. This file
+// is compiled for the processor's baseline alone, so the tests run anywhere.
+#include <cstring>
+
+#include "copy/Copy.h"
+
+namespace quillarn::copy {
+
+#define QUILLARN_COPY_ENTRY(name, runs)                                             \
+  namespace name {                                                                  \
+  unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end, \
+                      unsigned char* out);                                          \
+  bool Runs() { return runs; }                                                      \
+  }
+#include "copy/Builds.inc"
+#undef QUILLARN_COPY_ENTRY
+
+const Build builds[] = {
+#define QUILLARN_COPY_ENTRY(name, runs) {#name, name::Copy, name::Runs},
+#include "copy/Builds.inc"
+#undef QUILLARN_COPY_ENTRY
+};
+const size_t buildCount = sizeof builds / sizeof builds[0];
+
+const Build& Select() {
+  const Build* last = builds + buildCount - 1;
+  const Build* build = builds;
+#if defined(QUILLARN_COPY)
+  while (build != last && strcmp(build->name, QUILLARN_COPY) != 0) ++build;
+#else
+  while (build != last && !build->runs()) ++build;
+#endif
+  return *build;
+}
+
+}  // namespace quillarn::copy
