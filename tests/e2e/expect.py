@@ -3,12 +3,16 @@
 import array
 import fcntl
 import os
+import resource
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import termios
 import unittest
+
+import strace
 
 # The binary under test, and QUILLARN_EMULATOR: a command prefix that runs it (qemu-user for a
 # cross build, or a processor model without some instructions), empty for a native run.
@@ -24,6 +28,13 @@ def native_only(reason):
 STRACE_SEES_THE_EMULATOR = native_only("strace sees the emulator's requests, not the tool's")
 
 
+def watched_by_strace(test):
+    """Skips a test that watches the tool's requests where strace is missing or would watch an
+    emulator, saying why."""
+    needs_strace = unittest.skipUnless(strace.INSTALLED, "strace is not installed")
+    return needs_strace(STRACE_SEES_THE_EMULATOR(test))
+
+
 def read_message(name):
     return b"Quillarn: Cannot read file '" + name + b"'.\n"
 
@@ -37,6 +48,15 @@ def bytes_in_pipe(pipe):
     count = array.array("i", [0])
     fcntl.ioctl(pipe.fileno(), termios.FIONREAD, count)
     return count[0]
+
+
+def limited(size):
+    """What a run does before it starts the tool under a file size limit of `size` bytes: it
+    ignores SIGXFSZ, so that a write past the limit fails with EFBIG rather than ending the run."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
 
 
 def drop_annotations(listing):
@@ -56,7 +76,9 @@ class ToolTest(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="quillarn-")
-        self.addCleanup(shutil.rmtree, self.dir)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        # The binary run: a test may run a copy of it instead.
+        self.tool = QUILLARN
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -71,10 +93,16 @@ class ToolTest(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_tool(self, *args, stdin=b"", timeout=60, **kwargs):
-        result = subprocess.run([*EMULATOR, QUILLARN, *args], input=stdin, cwd=self.dir,
-                                capture_output=True, timeout=timeout, **kwargs)
-        self.assertEqual(result.returncode, 0)
+    def run_tool(self, *args, stdin=b"", prefix=(), returncode=0, timeout=60, **kwargs):
+        """Runs the tool with `args` in the test's directory, after the command `prefix` (strace)
+        and under the emulator, and checks its exit status. `stdin` is the bytes sent to it or a
+        file; standard output and standard error are captured unless given."""
+        kwargs["input" if isinstance(stdin, bytes) else "stdin"] = stdin
+        kwargs.setdefault("stdout", subprocess.PIPE)
+        kwargs.setdefault("stderr", subprocess.PIPE)
+        result = subprocess.run([*prefix, *EMULATOR, self.tool, *args], cwd=self.dir, timeout=timeout,
+                                **kwargs)
+        self.assertEqual(result.returncode, returncode, result.stderr)
         return result
 
     def listing_of_directory(self):

@@ -4,20 +4,17 @@ read, names too long, the listing given again as its own source, and permissions
 the tool in a fresh directory and checks every byte, the message and where it goes."""
 
 import os
-import re
-import resource
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
-from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, drop_annotations, read_message,
-                    write_message)
+import strace
+from expect import (EMULATOR, QUILLARN, ToolTest, drop_annotations, limited, read_message,
+                    watched_by_strace, write_message)
 
 NOBODY = 65534
-HAS_STRACE = shutil.which("strace") is not None
 
 
 def numbered_lines(count):
@@ -25,51 +22,16 @@ def numbered_lines(count):
     return b"".join(b"@note %d\nline %d of the source\n" % (i, i) for i in range(count))
 
 
-class FaultTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quillarn-faults-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.tool = QUILLARN
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def run_tool(self, args, returncode=0, prefix=(), **kwargs):
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        kwargs.setdefault("stdout", subprocess.PIPE)
-        kwargs.setdefault("stderr", subprocess.PIPE)
-        result = subprocess.run([*prefix, *EMULATOR, self.tool, *args], cwd=self.dir, timeout=60,
-                                **kwargs)
-        self.assertEqual(result.returncode, returncode, result.stderr)
-        return result
-
-
-class Traced(FaultTest):
+class Traced(ToolTest):
     """Runs of the tool under strace."""
-
-    # A read or write as strace shows it: name, descriptor, count, and the result, or the error.
-    CALL = re.compile(r"^(read|write)\((\d+), .*, (\d+)\)\s+= (?:-1 (E\w+)|(\d+))")
 
     def strace(self, args, inject=None, **kwargs):
         """Runs the tool under strace and returns its result and its reads and writes as
         (name, descriptor, count, result or errno name)."""
         log = self.path("trace")
-        prefix = ["strace", "-qq", "-o", log, "-s", "0", "-e", "trace=read,write"]
-        result = self.run_tool(args, prefix=prefix + (["-e", "inject=" + inject] if inject else []),
-                               **kwargs)
-        with open(log) as f:
-            calls = [m.groups() for m in map(self.CALL.match, f) if m]
-        os.unlink(log)
-        return result, [(name, int(fd), int(count), error or int(value))
-                        for name, fd, count, error, value in calls]
+        prefix = strace.command(log, ["read", "write"], inject=[inject] if inject else [])
+        result = self.run_tool(*args, prefix=prefix, **kwargs)
+        return result, [(c.name, c.fd, c.count, c.error or c.result) for c in strace.read_log(log)]
 
     def reads_before_the_listing(self, args):
         """How many read requests a run makes before the first one on the listing, which asks
@@ -78,8 +40,7 @@ class Traced(FaultTest):
         return next(i for i, c in enumerate(calls) if c[0] == "read" and c[2] == 1024)
 
 
-@unittest.skipUnless(HAS_STRACE, "strace is not installed")
-@STRACE_SEES_THE_EMULATOR
+@watched_by_strace
 class ForcedRequests(Traced):
     """Requests made to fail or come back short by strace's fault injection."""
 
@@ -136,23 +97,19 @@ class ForcedRequests(Traced):
         # Above the files a coverage build writes when it ends, which are not to fail.
         limit = 2500
 
-        def limited():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-
         # The limit holds for strace as well, so its log goes where no limit applies. Only the
         # reads of the listing are traced and counted: how many a sanitizer's start-up makes
         # varies from run to run.
         def failing_read(n):
-            return ["strace", "-qq", "-o", "/dev/null", "-P", os.path.realpath(self.path("LISTING")),
-                    "-e", "trace=read", "-e", "inject=read:error=EIO:when=%d" % n]
+            return strace.command("/dev/null", ["read"], inject=["read:error=EIO:when=%d" % n],
+                                  paths=[os.path.realpath(self.path("LISTING"))])
 
-        result = self.run_tool(["src"], prefix=failing_read(4), preexec_fn=limited)
+        result = self.run_tool("src", prefix=failing_read(4), preexec_fn=limited(limit))
         self.assertEqual((result.stdout, result.stderr),
                          (read_message(b"LISTING") + write_message(b"src"), b""))
         self.assertEqual(self.read("src"), listing[:limit])
         with open("/dev/full", "wb") as full:
-            result = self.run_tool(["-"], prefix=failing_read(2), stdout=full)
+            result = self.run_tool("-", prefix=failing_read(2), stdout=full)
         self.assertEqual(result.stderr, read_message(b"LISTING") + write_message(b"-"))
         self.assertEqual(self.read("LISTING"), listing)
 
@@ -167,17 +124,12 @@ class ForcedRequests(Traced):
         self.assertEqual([c[3] for c in calls if c[0] == "write" and isinstance(c[3], str)], ["ENOSPC"])
 
 
-class Limits(FaultTest):
+class Limits(ToolTest):
     def test_a_write_that_fails_midway_at_the_file_size_limit(self):
         """A file-size limit cuts one write short and fails the next with EFBIG."""
         listing = numbered_lines(500)
         self.write("LISTING", listing)
-
-        def limited():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (3000, 3000))
-
-        result = self.run_tool(["src"], preexec_fn=limited)
+        result = self.run_tool("src", preexec_fn=limited(3000))
         self.assertEqual((result.stdout, result.stderr), (write_message(b"src"), b""))
         self.assertEqual(self.read("src"), drop_annotations(listing)[:3000])
         self.assertEqual(self.read("LISTING"), listing)
@@ -190,13 +142,8 @@ class Limits(FaultTest):
                 self.write("LISTING", b"@a\n" + b"k" * 5000 + b"\n")
                 with open(self.path("out"), "wb") as out:
                     out.write(b"x" * 5010)
-
-                def limited():
-                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                    resource.setrlimit(resource.RLIMIT_FSIZE, (5020, 5020))
-
                 with open(self.path("out"), "ab") as out:
-                    result = self.run_tool(args, stdout=out, preexec_fn=limited)
+                    result = self.run_tool(*args, stdout=out, preexec_fn=limited(5020))
                 told = self.read("out")[5010:]
                 if args == ["-"]:
                     # The source took the room first, so the whole message is on standard error.
@@ -221,9 +168,9 @@ class Limits(FaultTest):
                 if length < 4096:  # One byte past the system's limit for a path.
                     self.write(name, b"@a\nthe file of the whole name\n")
                 self.write("LISTING", b"keep\n")
-                result = self.run_tool([name])
+                result = self.run_tool(name)
                 self.assertEqual((result.stdout, result.stderr), (write_message(name.encode()), b""))
-                result = self.run_tool(["out", name])
+                result = self.run_tool("out", name)
                 self.assertEqual((result.stdout, result.stderr), (read_message(name.encode()), b""))
                 self.assertFalse(os.path.exists(self.path("out")))
                 self.assertEqual(self.read(cut), b"@a\nthe file of the first 1000 bytes\n")
@@ -231,7 +178,7 @@ class Limits(FaultTest):
                     self.assertEqual(self.read(name), b"@a\nthe file of the whole name\n")
 
 
-class StandardDescriptors(FaultTest):
+class StandardDescriptors(ToolTest):
     def test_descriptors_closed_at_start_with_dash(self):
         """Each combination of descriptors 0, 1 and 2 closed at start: "-" on a closed one fails
         to open, files the tool opens never land on them, and the message goes to the first of
@@ -245,7 +192,7 @@ class StandardDescriptors(FaultTest):
                     if os.path.exists(self.path("src")):
                         os.unlink(self.path("src"))
                     with open(self.path("LISTING"), "rb") as stdin:
-                        result = self.run_tool(args, stdin=stdin,
+                        result = self.run_tool(*args, stdin=stdin,
                                                preexec_fn=lambda c=closed: [os.close(fd) for fd in c])
                     listing_fails = args[1] == "-" and 0 in closed
                     source_fails = not listing_fails and args[0] == "-" and 1 in closed
@@ -263,13 +210,11 @@ class StandardDescriptors(FaultTest):
                             self.assertEqual(self.read("src"), restored)
                     self.assertEqual(self.read("LISTING"), listing)
 
-    def broken_pipe(self, args, preexec_fn=None):
+    def broken_pipe(self, args, returncode, preexec_fn=None):
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            return subprocess.run([*EMULATOR, QUILLARN, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
-                                  stdout=write_end, stderr=subprocess.PIPE, timeout=60,
-                                  preexec_fn=preexec_fn)
+            return self.run_tool(*args, returncode=returncode, stdout=write_end, preexec_fn=preexec_fn)
         finally:
             os.close(write_end)
 
@@ -280,15 +225,12 @@ class StandardDescriptors(FaultTest):
         ignore = lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)
         for args, message in [(["-"], write_message(b"-")), (["src", "missing"], read_message(b"missing"))]:
             with self.subTest(args):
-                result = self.broken_pipe(args)
-                self.assertEqual((result.returncode, result.stderr), (-signal.SIGPIPE, b""))
-                result = self.broken_pipe(args, ignore)
-                self.assertEqual((result.returncode, result.stderr), (0, message))
+                self.assertEqual(self.broken_pipe(args, -signal.SIGPIPE).stderr, b"")
+                self.assertEqual(self.broken_pipe(args, 0, ignore).stderr, message)
         self.assertFalse(os.path.exists(self.path("src")))
 
 
-@unittest.skipUnless(HAS_STRACE, "strace is not installed")
-@STRACE_SEES_THE_EMULATOR
+@watched_by_strace
 class ChangingListing(Traced):
     """The listing changes between two read requests: strace holds the second one back while the
     test, which has seen the first one end through the file position of the tool's descriptor,
@@ -300,10 +242,10 @@ class ChangingListing(Traced):
         # strace counts every read request, those of a dynamic build's start included; this holds
         # the second one on the listing back for far longer than the change takes.
         second = self.reads_before_the_listing(["src"]) + 2
-        tracer = subprocess.Popen(["strace", "-qq", "-o", log, "-e", "trace=read",
-                                   "-e", "inject=read:delay_enter=3000000:when=%d" % second,
-                                   QUILLARN, "src"], cwd=self.dir, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        inject = ["read:delay_enter=3000000:when=%d" % second]
+        tracer = subprocess.Popen([*strace.command(log, ["read"], inject=inject), QUILLARN, "src"],
+                                  cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
         try:
             tool = self.tool_under(tracer.pid)
             self.wait_for_position(tool, 1024)
@@ -362,7 +304,7 @@ class ChangingListing(Traced):
         self.assertEqual(self.run_changing(listing, grow), drop_annotations(listing + added))
 
 
-class SameFile(FaultTest):
+class SameFile(ToolTest):
     def test_the_listing_through_another_name_or_a_standard_stream_is_left_as_it_was(self):
         """A hard link, a symbolic link, standard input and standard output opened for appending
         are the listing itself: it is not written, and the message goes to standard error when
@@ -381,7 +323,7 @@ class SameFile(FaultTest):
                 if stdout:
                     files["stdout"] = open(self.path(stdout), "ab")
                 try:
-                    result = self.run_tool(args, **files)
+                    result = self.run_tool(*args, **files)
                 finally:
                     for f in files.values():
                         f.close()
@@ -415,13 +357,13 @@ class SameFile(FaultTest):
                 os.link(self.path("L.lst"), self.path("hard"))
                 os.symlink("L.lst", self.path("soft"))
                 with open(self.path("L.lst"), stdout) as out:
-                    result = self.run_tool(args, stdout=out,
+                    result = self.run_tool(*args, stdout=out,
                                            stderr=out if stderr_too else subprocess.PIPE)
                 self.assertEqual(self.read("L.lst"), listing)
                 self.assertEqual(result.stderr, None if stderr_too else write_message(args[0].encode()))
 
 
-class Permissions(FaultTest):
+class Permissions(ToolTest):
     def setUp(self):
         super().setUp()
         self.user = None
@@ -458,7 +400,7 @@ class Permissions(FaultTest):
         for source, message, content in [("locked/new", write_message(b"locked/new"), None),
                                          ("locked/writable", b"", drop_annotations(listing))]:
             with self.subTest(source):
-                result = self.run_tool([source], preexec_fn=self.drop)
+                result = self.run_tool(source, preexec_fn=self.drop)
                 self.assertEqual((result.stdout, result.stderr), (message, b""))
                 if content is None:
                     self.assertFalse(os.path.exists(self.path(source)))

@@ -3,15 +3,14 @@ writes, its messages, its exit status and the read and write requests it makes."
 
 import os
 import pty
-import re
-import shutil
 import subprocess
 import threading
 import time
 import unittest
 
-from expect import (EMULATOR, QUILLARN, STRACE_SEES_THE_EMULATOR, ToolTest, bytes_in_pipe,
-                    drop_annotations, read_message, write_message)
+import strace
+from expect import (EMULATOR, QUILLARN, ToolTest, bytes_in_pipe, drop_annotations, read_message,
+                    watched_by_strace, write_message)
 
 USAGE = b"USAGE Quillarn src [list]\n"
 
@@ -98,10 +97,10 @@ class Filter(ToolTest):
     def test_a_large_listing_read_from_a_pipe(self):
         listing = long_listing() * 40
         # Where strace can watch the tool, it shows that the reads did come back short.
-        traced = shutil.which("strace") is not None and not EMULATOR
+        traced = strace.INSTALLED and not EMULATOR
         log = self.path("trace")
-        strace = ["strace", "-o", log, "-e", "trace=read", "-s", "0"] if traced else []
-        process = subprocess.Popen([*strace, *EMULATOR, QUILLARN, "-", "-"], stdin=subprocess.PIPE,
+        prefix = strace.command(log, ["read"]) if traced else []
+        process = subprocess.Popen([*prefix, *EMULATOR, QUILLARN, "-", "-"], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, cwd=self.dir)
         # The writer sends pieces of 777 bytes. It sends each of the first ones only once the
         # tool has taken the one before, so that those reads come back short; after them the pipe
@@ -116,12 +115,13 @@ class Filter(ToolTest):
         feeder = threading.Thread(target=feed)
         feeder.start()
         out = process.stdout.read()
+        process.stdout.close()
         feeder.join()
         self.assertEqual(process.wait(timeout=60), 0)
         self.assertEqual(out, drop_annotations(listing))
         if traced:
-            with open(log) as f:
-                reads = [int(n) for n in re.findall(r"^read\(0, .*\)\s+= (-?\d+)$", f.read(), re.M)]
+            reads = [c.result for c in strace.read_log(log)
+                     if c.name == "read" and c.fd == 0 and c.result is not None and not c.error]
             self.assertEqual(sum(reads), len(listing))
             # Short reads besides the last one with bytes, which the listing's length makes short.
             last = max(i for i, n in enumerate(reads) if n > 0)
@@ -192,45 +192,36 @@ class Files(ToolTest):
         self.assertEqual(self.read(source), b"b\n")
 
 
-@unittest.skipUnless(shutil.which("strace"), "strace is not installed")
-@STRACE_SEES_THE_EMULATOR
+@watched_by_strace
 class Requests(ToolTest):
     """The read and write requests, as strace sees them."""
 
-    CALL = re.compile(r"^(\w+)\((\d+|AT_FDCWD), (?:[^,]*, )?(?:(O_\S+)|(\d+))?.*\)\s+= (-?\d+)")
-
     def trace(self, *args, stdin=b""):
+        """Runs the tool under strace: its result, and its calls on descriptors of its own."""
         log = self.path("trace")
-        result = subprocess.run(["strace", "-o", log, "-s", "0", "-e",
-                                 "trace=open,openat,read,write,close,ftruncate", QUILLARN, *args],
-                                input=stdin, cwd=self.dir, capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 0)
+        result = self.run_tool(*args, stdin=stdin, prefix=strace.command(
+            log, ["open", "openat", "read", "write", "close", "ftruncate"]))
         calls = []
         # Files opened by absolute path are not the tool's: a dynamically linked build's loader
         # reads its libraries, and a coverage build writes its counts, on the same descriptors.
         foreign = set()
-        with open(log) as f:
-            for line in f:
-                closed = re.match(r"close\((\d+)\)", line)
-                if closed:
-                    foreign.discard(closed.group(1))
-                opened = re.match(r'(?:openat\(AT_FDCWD, |open\()"/.*= (\d+)', line)
-                if opened:
-                    foreign.add(opened.group(1))
-                    continue
-                match = self.CALL.match(line)
-                if match and match.group(2) not in foreign:
-                    name, fd, flags, count, value = match.groups()
-                    calls.append((name, fd, flags or (int(count) if count else None), int(value)))
-        os.unlink(log)
+        for call in strace.read_log(log):
+            if call.fd in foreign:
+                if call.name == "close":
+                    foreign.discard(call.fd)
+            elif call.name in ("open", "openat") and call.opened[0].startswith('"/'):
+                foreign.add(call.result)
+            else:
+                calls.append(call)
         return result, calls
 
     def requests(self, calls, name, fd):
-        return [(size, value) for call, f, size, value in calls if call == name and f == str(fd)]
+        """(bytes asked for, result) of each `name` request on descriptor `fd`."""
+        return [(c.count, c.result) for c in calls if c.name == name and c.fd == fd]
 
     def descriptors(self, calls):
         """The listing's and the source's descriptors, from the modes they were opened with."""
-        opened = {flags.split("|")[0]: str(value) for call, _, flags, value in calls if call == "openat"}
+        opened = {c.opened[1].split("|")[0]: c.result for c in calls if c.name in ("open", "openat")}
         return opened.get("O_RDONLY"), opened.get("O_WRONLY")
 
     def test_reads_ask_for_1024_bytes_and_writes_go_out_in_1024_byte_blocks(self):
@@ -267,7 +258,7 @@ class Requests(ToolTest):
     def test_standard_streams_are_never_closed_and_messages_go_out_whole(self):
         result, calls = self.trace("-", "-", stdin=b"@a\nb\n")
         self.assertEqual(result.stdout, b"b\n")
-        self.assertEqual([c for c in calls if c[0] == "close" and c[1] in ("0", "1")], [])
+        self.assertEqual([c for c in calls if c.name == "close" and c.fd in (0, 1)], [])
         self.assertEqual(self.requests(calls, "read", 0), [(1024, 5), (1024, 0)])
         name = b"m" * 1000
         result, calls = self.trace("src", os.fsdecode(name))
