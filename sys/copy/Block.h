@@ -104,7 +104,7 @@ class Compactor {
     for (size_t i = 0; i < GroupBytes; i += 8, p += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
       Simd::Pack8(p, bits, out);
-      out += keptCounts.of[bits];
+      out += KeptCounts.of[bits];
     }
     return out;
   }

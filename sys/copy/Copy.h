@@ -35,8 +35,8 @@ struct Build {
 };
 
 // The builds that this binary holds, the widest first; the last is the portable one.
-extern const Build builds[];
-extern const size_t buildCount;
+extern const Build Builds[];
+extern const size_t BuildCount;
 
 // The build that the tool uses: the widest this processor can run, or the one that the build
 // option QUILLARN_COPY forced.

@@ -18,16 +18,16 @@ namespace quillarn::copy {
 #include "copy/Builds.inc"
 #undef QUILLARN_COPY_ENTRY
 
-const Build builds[] = {
+const Build Builds[] = {
 #define QUILLARN_COPY_ENTRY(name, runs) {#name, name::Copy, name::Runs},
 #include "copy/Builds.inc"
 #undef QUILLARN_COPY_ENTRY
 };
-const size_t buildCount = sizeof builds / sizeof builds[0];
+const size_t BuildCount = sizeof Builds / sizeof Builds[0];
 
 const Build& Select() {
-  const Build* last = builds + buildCount - 1;
-  const Build* build = builds;
+  const Build* last = Builds + BuildCount - 1;
+  const Build* build = Builds;
 #if defined(QUILLARN_COPY)
   while (build != last && strcmp(build->name, QUILLARN_COPY) != 0) ++build;
 #else

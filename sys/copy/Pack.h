@@ -21,7 +21,7 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 // The packing by SSSE3's byte shuffle, for the builds compiled with it (AVX2's among them).
 inline void PackByShuffle(const unsigned char* p, unsigned keep, unsigned char* out) {
   __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffleTable.index[keep]));
+  __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Shuffles.index[keep]));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
 }
 #endif
@@ -39,9 +39,9 @@ inline uint64_t InOrder(uint64_t word) {
 inline void PackWord(const unsigned char* p, unsigned keep, unsigned char* out) {
   uint64_t word;
   memcpy(&word, p, sizeof word);
-  word = InOrder(word) & shiftTable.keep[keep];
+  word = InOrder(word) & Shifts.keep[keep];
   for (unsigned step = 0; step < 3; ++step) {
-    uint64_t moving = word & shiftTable.move[keep][step];
+    uint64_t moving = word & Shifts.move[keep][step];
     word = (word ^ moving) | moving >> (8U << step);
   }
   word = InOrder(word);

@@ -6,9 +6,9 @@
 namespace quillarn::copy {
 
 // For each mask of the bytes to keep of 8 (bit i for byte i), how many they are.
-struct KeptCounts {
+struct KeptCountTable {
   unsigned char of[256];
-  constexpr KeptCounts() : of() {
+  constexpr KeptCountTable() : of() {
     for (unsigned keep = 0; keep < 256; ++keep) {
       for (unsigned b = 0; b < 8; ++b) of[keep] += (keep >> b) & 1;
     }
@@ -59,8 +59,8 @@ struct ShiftTable {
   }
 };
 
-extern const KeptCounts keptCounts;
-extern const ShuffleTable shuffleTable;
-extern const ShiftTable shiftTable;
+extern const KeptCountTable KeptCounts;
+extern const ShuffleTable Shuffles;
+extern const ShiftTable Shifts;
 
 }  // namespace quillarn::copy

@@ -208,7 +208,7 @@ TEST_P(Copy, CopiesListingsOfEveryShapeBlockByBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuild, Copy,
-                         testing::ValuesIn(copy::builds, copy::builds + copy::buildCount),
+                         testing::ValuesIn(copy::Builds, copy::Builds + copy::BuildCount),
                          [](const testing::TestParamInfo<copy::Build>& info) {
                            return std::string(info.param.name);
                          });

@@ -45,10 +45,10 @@ std::vector<std::string> RunnableHere() {
 TEST(CopyDispatch, ChoosesTheWidestBuildThisProcessorRuns) {
   std::vector<std::string> runnable = RunnableHere();
   std::vector<std::string> held;
-  for (size_t i = 0; i < copy::buildCount; ++i) {
-    held.push_back(copy::builds[i].name);
+  for (size_t i = 0; i < copy::BuildCount; ++i) {
+    held.push_back(copy::Builds[i].name);
     bool runs = std::find(runnable.begin(), runnable.end(), held.back()) != runnable.end();
-    EXPECT_EQ(copy::builds[i].runs(), runs) << held.back();
+    EXPECT_EQ(copy::Builds[i].runs(), runs) << held.back();
   }
   EXPECT_EQ(held, std::vector<std::string>({
 #if defined(__x86_64__)

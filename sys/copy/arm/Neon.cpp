@@ -27,7 +27,7 @@ struct Neon {
   }
   static void Store(unsigned char* out, const Group& group) { vst4q_u8(out, group); }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    vst1_u8(out, vtbl1_u8(vld1_u8(p), vld1_u8(shuffleTable.index[keep])));
+    vst1_u8(out, vtbl1_u8(vld1_u8(p), vld1_u8(Shuffles.index[keep])));
   }
 };
 
