@@ -1,4 +1,4 @@
-# Sourced by .ci/package and .ci/rpm, after they define fail(). The packages are built as Debian
+# Sourced by .ci/package and .ci/rpm, after .ci/lib.sh. The packages are built as Debian
 # builds its own: with the flags of dpkg-buildflags (hardening=+all: relro, bindnow, PIE, the stack
 # protector, _FORTIFY_SOURCE) and CMAKE_BUILD_TYPE=None, which adds no flag of its own, so that no
 # Release -O3 overrides Debian's -O2. CMake reads CXXFLAGS and LDFLAGS; the preprocessor's flags go
