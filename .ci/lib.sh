@@ -7,6 +7,10 @@
 #   fail TEXT...                   prints "FAIL TEXT" on standard error and exits with status 1
 #   smoke TOOL WHAT                TOOL restores examples/hello.lst as grep -v '^@' does, or
 #                                  fails saying WHAT did not
+#   build_emulator BUILD           prints the command that runs BUILD's binaries: its end-to-end
+#                                  tests' emulator for a cross build, nothing for a native one
+#   package_smoke BUILD BIN DIR    the packaged binary BIN, run in the new folder DIR under
+#                                  BUILD's emulator, restores a listing and gives its messages
 passed=0
 
 need() {
@@ -27,4 +31,72 @@ fail() {
 smoke() {
   [[ $("$1" - examples/hello.lst) == "$(grep -v '^@' examples/hello.lst)" ]] ||
     fail "$2 does not restore examples/hello.lst"
+}
+
+build_emulator() {
+  sed -n 's/^QUILLARN_TEST_EMULATOR:STRING=//p' "$1/CMakeCache.txt" | tr ';' ' '
+}
+
+# The listing: annotation lines go with their line feeds, everything else stays byte for byte
+# (CR, NUL, bytes 128-255, "@" inside a line and at its end, a line across the 1024-byte blocks, a
+# last line without a line feed). The messages: one line on standard output, exit status 0.
+package_smoke() {
+  local build=$1 bin=$2 run=$3 long entry name command output args want got
+  local -a emulator
+  read -r -a emulator <<<"$(build_emulator "$build")"
+  mkdir "$run"
+  [[ -x $bin ]] || fail "the packaged binary is not executable"
+  run_tool() { "${emulator[@]}" "$bin" "$@"; }
+  long=$(head -c 1500 /dev/zero | tr '\0' 'x')
+  {
+    printf '@ annotation first\n'
+    printf 'int main() {\r\n'
+    printf '@\n'
+    printf '  char s[] = "a\0b\200\377"; // @\n'
+    printf '  x = y; // mail@example\n'
+    printf '@@ two markers\n'
+    printf '%s\n' "$long"
+    printf '\n'
+    printf '@ annotation before the last line\n'
+    printf '}'
+  } >"$run/LISTING"
+  {
+    printf 'int main() {\r\n'
+    printf '  char s[] = "a\0b\200\377"; // @\n'
+    printf '  x = y; // mail@example\n'
+    printf '%s\n' "$long"
+    printf '\n'
+    printf '}'
+  } >"$run/expected"
+
+  # name | command line, run in the folder of the listing | file holding the source
+  local -a cases=(
+    "file to file|run_tool out.c LISTING|out.c"
+    "default listing LISTING|run_tool out.c|out.c"
+    "filter - -|run_tool - - <LISTING >out.c|out.c"
+    "hyphen names are files|cp -- LISTING -l && run_tool -s -l && mv -- -s out.c|out.c"
+  )
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r name command output <<<"$entry"
+    rm -f "$run/out.c"
+    got=$(cd "$run" && eval "$command" 2>&1) || fail "$name: the packaged binary failed"
+    [[ -z $got ]] || fail "$name: the packaged binary printed '$got'"
+    cmp -s "$run/expected" "$run/$output" || fail "$name: the source differs from the expected bytes"
+  done
+  ok "packaged binary restores a listing byte for byte (${#cases[@]} ways of naming the files)"
+
+  printf 'keep\n' >"$run/old.c"
+  local -a messages=(
+    "|USAGE Quillarn src [list]"
+    "old.c missing.lst|Quillarn: Cannot read file 'missing.lst'."
+    "no/such/dir/out.c LISTING|Quillarn: Cannot write file 'no/such/dir/out.c'."
+  )
+  for entry in "${messages[@]}"; do
+    IFS='|' read -r args want <<<"$entry"
+    # shellcheck disable=SC2086  # the operands are split on purpose
+    got=$(cd "$run" && run_tool $args 2>/dev/null) || fail "'quillarn $args' exited with status $?"
+    [[ $got == "$want" ]] || fail "'quillarn $args' printed '$got', not '$want'"
+  done
+  [[ $(cat "$run/old.c") == keep ]] || fail "a missing listing changed the existing source"
+  ok "packaged binary prints its messages with exit status 0"
 }
