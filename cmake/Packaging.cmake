@@ -8,12 +8,13 @@
 #                                      and the license as the package's copyright file
 #   (cd build && cpack -G RPM)         builds quillarn-<version>-<release>.<arch>.rpm with the same
 #                                      binary, byte for byte, and manual page, the license as
-#                                      %license in
-#                                      /usr/share/licenses/quillarn, cmake/changelog gzipped as
-#                                      %doc and as the package's %changelog
-#   (cd build && cpack --config CPackSourceConfig.cmake)
-#                                      builds quillarn-<version>.tar.gz of the source tree,
-#                                      without .git, build folders or the benchmark's bench/.work
+#                                      %license in /usr/share/licenses/quillarn, cmake/changelog
+#                                      gzipped as %doc and as the package's %changelog
+#   cmake --build build --target source-tarball
+#                                      builds build/quillarn-<version>.tar.gz by `git archive`:
+#                                      the files of the commit checked out (HEAD) below
+#                                      quillarn-<version>/, modes 644 and 755, and nothing else:
+#                                      no uncommitted change, build folder or bench/.work
 #
 # The version of both packages and of the tarball is project(VERSION) alone; .ci/version checks
 # that cmake/changelog, the manual page and the README agree with it.
@@ -90,13 +91,14 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "works as a filter in a pipeline. It never overwrites the listing it reads, and\n"
     "a listing that cannot be opened leaves an existing source alone.")
 set(CPACK_RESOURCE_FILE_LICENSE "${QUILLARN_LICENSE}")
-# Both packages install under /usr; the source tarball keeps its own paths.
+# Both packages install under /usr.
 set(QUILLARN_PACKAGE_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX "${QUILLARN_PACKAGE_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Each package installs its own components; CPACK_PROJECT_CONFIG_FILE, read when cpack runs,
-# picks them, and the prefix, by generator.
+# Each package installs the components runtime, docs and its own (deb or rpm), which
+# CPACK_PROJECT_CONFIG_FILE, read when cpack runs, picks by generator.
 foreach(package IN ITEMS deb rpm)
   set(QUILLARN_${package}_PROJECTS "")
   foreach(component IN ITEMS runtime docs ${package})
@@ -104,6 +106,13 @@ foreach(package IN ITEMS deb rpm)
   endforeach()
 endforeach()
 set(CPACK_INSTALL_CMAKE_PROJECTS "${QUILLARN_deb_PROJECTS}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake")
+file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [[
+# Read by cpack for each generator: written by cmake/Packaging.cmake.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_rpm_PROJECTS@")
+endif()
+]])
 
 # The Debian package.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
@@ -144,13 +153,9 @@ if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   endif()
 endif()
 
-# A binary linked with -static needs no shared library, so the package depends on nothing;
+# A static binary (QUILLARN_STATIC) needs no shared library, so the package depends on nothing;
 # any other build has its dependencies worked out by dpkg-shlibdeps.
-get_target_property(QUILLARN_LINK_OPTIONS quillarn LINK_OPTIONS)
-get_target_property(QUILLARN_LINK_FLAGS quillarn LINK_FLAGS)
-set(QUILLARN_ALL_LINK_FLAGS
-    "${CMAKE_EXE_LINKER_FLAGS} ${QUILLARN_LINK_OPTIONS} ${QUILLARN_LINK_FLAGS}")
-if(QUILLARN_ALL_LINK_FLAGS MATCHES "(^|[ ;:>])-static($|[ ;>])")
+if(QUILLARN_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
@@ -238,41 +243,19 @@ endif()
 file(WRITE "${CMAKE_BINARY_DIR}/rpm-changelog" "${QUILLARN_RPM_CHANGELOG}")
 set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_BINARY_DIR}/rpm-changelog")
 
-# The source tarball: the source tree without the repository, the build folders (those named
-# build or build-*, this one, and, found when cpack runs, any other that holds a CMakeCache.txt),
-# Python's caches and bench/.work, where the benchmark keeps listings of up to 1 GiB.
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}")
-string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" QUILLARN_SOURCE_REGEX "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES
-    "^${QUILLARN_SOURCE_REGEX}/(\\.git|build|build-[^/]*|bench/\\.work)(/|$)"
-    "/__pycache__/")
-file(RELATIVE_PATH QUILLARN_BINARY_IN_SOURCE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
-if(QUILLARN_BINARY_IN_SOURCE AND NOT QUILLARN_BINARY_IN_SOURCE MATCHES "^\\.\\./")
-  string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" QUILLARN_BINARY_REGEX "${PROJECT_BINARY_DIR}")
-  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${QUILLARN_BINARY_REGEX}/")
-endif()
-# Written as they are, not read again as CMake code, so that the patterns keep their backslashes.
+# The source tarball, by `git archive` (see the top of this file).
+find_program(QUILLARN_GIT git)
+set(QUILLARN_TARBALL "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}")
+add_custom_target(
+  source-tarball
+  COMMAND "${QUILLARN_GIT}" -C "${PROJECT_SOURCE_DIR}" -c tar.umask=022 archive --format=tar.gz
+          "--prefix=${QUILLARN_TARBALL}/" -o "${CMAKE_BINARY_DIR}/${QUILLARN_TARBALL}.tar.gz" HEAD
+  COMMENT "Writing ${QUILLARN_TARBALL}.tar.gz of the commit checked out"
+  VERBATIM)
+# CPack writes a configuration for source packages whatever it is told, which would pack the
+# whole source folder, build folders and all: kept where no package_source target finds it.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CMakeFiles/CPackSourceConfig.cmake")
+
+# The variables go into CPack's files as they are, not read again as CMake code.
 set(CPACK_VERBATIM_VARIABLES ON)
-
-set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake")
-file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [[
-# Read by cpack for each generator: written by cmake/Packaging.cmake.
-if(CPACK_GENERATOR STREQUAL "RPM")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_rpm_PROJECTS@")
-  set(CPACK_PACKAGING_INSTALL_PREFIX "@QUILLARN_PACKAGE_PREFIX@")
-elseif(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_deb_PROJECTS@")
-  set(CPACK_PACKAGING_INSTALL_PREFIX "@QUILLARN_PACKAGE_PREFIX@")
-endif()
-if(CPACK_INSTALLED_DIRECTORIES)
-  file(GLOB_RECURSE caches LIST_DIRECTORIES false "@PROJECT_SOURCE_DIR@/*/CMakeCache.txt")
-  foreach(cache IN LISTS caches)
-    get_filename_component(folder "${cache}" DIRECTORY)
-    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" folder "${folder}")
-    list(APPEND CPACK_IGNORE_FILES "^${folder}/")
-  endforeach()
-endif()
-]])
-
 include(CPack)
