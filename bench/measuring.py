@@ -6,10 +6,16 @@ import hashlib
 import os
 import re
 import subprocess
+import sys
 
 import qemu_count
-from common import MIB, OUT, have, remove, run_group
+from common import MIB, OUT, ROOT, have, remove, run_group
 from listings import strip
+
+# The end-to-end tests watch the tool's requests with the same strace runner and parser, which
+# lives with them in tests/e2e/: the benchmark takes it from there rather than keep a copy.
+sys.path.append(os.path.join(ROOT, "tests", "e2e"))
+import strace  # noqa: E402
 
 
 class Tool:
@@ -128,17 +134,14 @@ def requests(tool, listing, out):
     argv, stdin, stdout = tool.invocation(listing, out)
     trace = out + ".strace"
     with open(stdin, "rb") as i, open(stdout, "wb") as o:
-        subprocess.run(["strace", "-y", "-o", trace, "-s", "0", "-e", "trace=read,write", "-e", "signal=none"]
-                       + argv, stdin=i, stdout=o, stderr=subprocess.DEVNULL, env=dict(os.environ, **tool.env))
+        subprocess.run(strace.command(trace, ["read", "write"], files=True) + argv, stdin=i, stdout=o,
+                       stderr=subprocess.DEVNULL, env=dict(os.environ, **tool.env))
     calls = {"read": [], "write": []}
     files = {"read": os.path.realpath(listing.path), "write": os.path.realpath(out)}
-    pat = re.compile(r"^(read|write)\(\d+<([^>]*)>, .*, (\d+)\) += (-?\d+)")
-    with open(trace) as f:
-        for ln in f:
-            m = pat.match(ln)
-            if m and m.group(2) == files[m.group(1)]:
-                calls[m.group(1)].append((int(m.group(3)), int(m.group(4))))
-    remove(trace, out, out + ".msg")
+    for call in strace.read_log(trace):
+        if call.file == files[call.name]:
+            calls[call.name].append((call.count, call.result))
+    remove(out, out + ".msg")
     return calls["read"], calls["write"]
 
 
