@@ -14,41 +14,28 @@ from listings import SHAPES, STREAMS
 from measuring import Tool, check_output, compare_requests, count, measure, paired, ratios
 from tables import fmt, fmt_spread, print_table
 
-# The native builds besides the default one, in the tables' order; those timed against the
-# floor are the first five with it.
-NATIVE = ["clang", "sse2", "ssse3", "portable", "package"]
-TIMED = ["auto", "clang", "sse2", "ssse3", "portable"]
-
 HOW = {
     "auto": "the default build (QUILLARN_COPY auto: the widest copy this processor runs), GCC",
     "clang": "the same, compiled with clang (CXX=clang++)",
-    "sse2": "GCC, -DQUILLARN_COPY=sse2",
-    "ssse3": "GCC, -DQUILLARN_COPY=ssse3",
-    "portable": "GCC, -DQUILLARN_COPY=portable",
     "package": "GCC with Debian's package flags (as the header gives them)",
 }
+
+
+def native_builds(copies):
+    """The native builds besides the default one, in the tables' order: clang, each build of the
+    copy forced (copies, the widest first), and the package's build."""
+    return ["clang"] + copies + ["package"]
 
 
 class Build:
     """A build of the copy: the binary (None when it could not be had, and why), and how its
     instructions are counted: callgrind, or the qemu plugin under the emulator given."""
 
-    def __init__(self, key, exe, emulator, problem, how):
+    def __init__(self, key, exe, emulator, problem, how, timed=False):
         self.key, self.emulator, self.problem, self.how = key, emulator, problem, how
         self.tool = Tool(key, key, [exe], kind="args") if exe and not problem else None
-
-    @property
-    def timed(self):
-        return self.tool is not None and self.emulator is None and self.key in TIMED
-
-
-def host_has_avx2():
-    try:
-        with open("/proc/cpuinfo") as f:
-            flags = next((ln.split(":", 1)[1].split() for ln in f if ln.startswith("flags")), [])
-    except OSError:
-        return False
-    return "avx2" in flags and "bmi1" in flags
+        # Timed against the floor: the default build, clang's and the copy's forced builds.
+        self.timed = timed and self.tool is not None and emulator is None
 
 
 def missing_emulator(qemu):
@@ -58,28 +45,31 @@ def missing_emulator(qemu):
     return qemu_count.plugin()[1]
 
 
-def make_builds(tree, native_exe, others, jobs, cross):
-    """The builds, in the tables' order. others: {name: (binary, why not)} for NATIVE; tree: the
-    sources for the cross builds (None: not built, --tool given); cross: build them."""
+def make_builds(built, native_exe, others, copies, jobs, cross):
+    """The builds, in the tables' order. others: {name: (binary, why not)} for native_builds();
+    copies: the copy's builds, the widest first; built: the tree is built (not --tool); cross:
+    make the cross builds."""
     x86 = platform.machine() in ("x86_64", "AMD64")
-    if x86 and not host_has_avx2():
-        note("this processor lacks AVX2 or BMI: the auto column is the copy it picks instead")
-    res = [Build("auto", native_exe, None, None, HOW["auto"] + ", counted with callgrind")]
-    for name in NATIVE:
+    if copies and (others[copies[0]][1] or "").startswith(builds.CANNOT_RUN):
+        note("%s: %s, so the auto column is the widest copy it runs instead"
+             % (copies[0], others[copies[0]][1]))
+    res = [Build("auto", native_exe, None, None, HOW["auto"] + ", counted with callgrind", timed=True)]
+    for name in native_builds(copies):
         exe, problem = others[name]
-        res.append(Build(name, exe, None, problem, HOW[name] + ", counted with callgrind"))
+        how = HOW.get(name, "GCC, -DQUILLARN_COPY=" + name)
+        res.append(Build(name, exe, None, problem, how + ", counted with callgrind", timed=name != "package"))
     if x86:
         for model, what in builds.X86_MODELS:
             res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
                              "the default build under qemu-x86_64 -cpu %s (%s), counted by the qemu plugin"
                              % (model, what)))
     for key, triplet, qemu in builds.CROSS:
-        if not tree:
+        if not built:
             exe, problem = None, "not built: --tool given"
         elif not cross:
             exe, problem = None, "not in quick mode (--quick --shapes builds it)"
         else:
-            exe, problem = builds.cross(tree, key, triplet, jobs)
+            exe, problem = builds.cross(key, triplet, jobs)
             problem = problem or missing_emulator(qemu)
         res.append(Build(key, exe, [qemu, "-L", "/usr/" + triplet], problem,
                          "the default build cross-built with cmake/toolchains/%s.cmake, under %s, counted by "
@@ -177,11 +167,11 @@ def print_tables(build_list, ipb, cpu, M):
           "the median of the rounds and their quartiles, the middle half of them.")
 
 
-def run(measure_exe, native_exe, others, floor_exe, work, timing, one, M, jobs, tree, cross):
+def run(measure_exe, native_exe, others, copies, floor_exe, work, timing, one, M, jobs, built, cross):
     """Measures and prints the tables by shape. work and timing: {shape: Listing}; one: the
     one-line listing; others: the native builds besides the default one, {name: (binary, why
-    not)}."""
-    build_list = make_builds(tree, native_exe, others, jobs, cross)
+    not)}; copies: the copy's builds, the widest first."""
+    build_list = make_builds(built, native_exe, others, copies, jobs, cross)
     floor = Tool("floor", "floor", [floor_exe], kind="floor")
     log("counting instructions on every shape (%s of each)" % human(M["work"]))
     ipb = phase_counts(build_list, floor, work, jobs)
