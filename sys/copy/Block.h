@@ -7,6 +7,11 @@
 // A build's primitives, for a group of 64 bytes:
 //   Group Load(const unsigned char* p)            the 64 bytes at p
 //   uint64_t Mask(const Group& g, unsigned char c) bit i set where byte i of g is c
+//   bool CompressesGroups                          whether the build has Compress, or else
+//                                                  Store and Pack8:
+//   unsigned char* Compress(const Group& g, uint64_t keep, unsigned char* out)
+//       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
+//       them; it may store all 64 bytes
 //   void Store(unsigned char* out, const Group& g) the 64 bytes of g at out
 //   void Pack8(const unsigned char* p, unsigned keep, unsigned char* out)
 //       the bytes of the 8 at p whose bits are set in `keep` (bit i for byte i), stored in order
@@ -19,7 +24,7 @@
 #include "copy/Copy.h"
 #include "copy/Tables.h"
 
-#if defined(__BMI__)
+#if defined(__BMI__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -36,7 +41,7 @@ static_assert(GroupBytes <= Padding, "a group may run past a block into its padd
 // processors with BMI count them by tzcnt, which gives 64 for zero itself; the others test for
 // zero first.
 inline unsigned TrailingZeros(uint64_t bits) {
-#if defined(__BMI__)
+#if defined(__BMI__) && defined(__x86_64__)
   return static_cast<unsigned>(_tzcnt_u64(bits));
 #else
   return bits != 0 ? static_cast<unsigned>(__builtin_ctzll(bits)) : 64;
@@ -68,18 +73,23 @@ class Compactor {
 
  private:
   // Copies the kept bytes of the group at `p` that lie in the block, whose bits `valid` sets.
-  // Where they lie in two runs at most, as where annotation lines are few or long, each run is
-  // copied by one store of the group that begins with it, with no branch on where the runs lie;
-  // where they lie in more, eight bytes at a time.
+  // A build that compresses a whole group by its mask does so. Otherwise, where they lie in two
+  // runs at most, as where annotation lines are few or long, each run is copied by one store of
+  // the group that begins with it, with no branch on where the runs lie; where they lie in
+  // more, eight bytes at a time.
   unsigned char* Step(const unsigned char* p, uint64_t valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     uint64_t lineFeeds = Simd::Mask(group, '\n') & valid;
     uint64_t marks = Simd::Mask(group, '@') & valid;
     uint64_t keep = Keep(lineFeeds, marks) & valid;
-    if (ManyRuns(keep)) return PackRuns(p, keep, out);
-    out = CopyRun(p, keep, out);
-    // Adding its lowest bit to a run of ones clears it.
-    return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
+    if constexpr (Simd::CompressesGroups) {
+      return Simd::Compress(group, keep, out);
+    } else {
+      if (ManyRuns(keep)) return PackRuns(p, keep, out);
+      out = CopyRun(p, keep, out);
+      // Adding its lowest bit to a run of ones clears it.
+      return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
+    }
   }
 
   // Whether the bytes that `keep` marks lie in more than two runs.

@@ -7,6 +7,10 @@
 
 #include "copy/Copy.h"
 
+#if defined(__arm__)
+#include <sys/auxv.h>  // getauxval(AT_HWCAP), for NEON.
+#endif
+
 namespace quillarn::copy {
 
 #define QUILLARN_COPY_ENTRY(name, runs)                                             \

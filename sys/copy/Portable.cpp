@@ -1,57 +1,48 @@
-// The portable build, in plain C++ for any processor of either byte order: a group in eight
-// 64-bit words, byte i of a word's eight in bits 8i to 8i + 7.
+// The portable build, for processors without a vector build, in plain C++: a copy by the C
+// library's memchr and memcpy, which each C library tunes for its processor. It looks only for
+// the bytes that decide something: in a kept line, the next "@" (only one that begins a line
+// ends the run of kept lines, which then goes out in one memcpy); in an annotation line, its
+// line feed.
 #include <cstring>
 
-#include "copy/Block.h"
-#include "copy/Pack.h"
+#include "copy/Copy.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
-struct Portable {
-  struct Group {
-    uint64_t word[8];
-  };
-  static constexpr uint64_t Ones = 0x0101010101010101;
-  static constexpr uint64_t Low7 = 0x7f7f7f7f7f7f7f7f;
-
-  static Group Load(const unsigned char* p) {
-    Group group;
-    for (size_t i = 0; i < 8; ++i) {
-      memcpy(&group.word[i], p + 8 * i, 8);
-      group.word[i] = InOrder(group.word[i]);
-    }
-    return group;
-  }
-  static uint64_t Mask(const Group& group, unsigned char c) {
-    uint64_t bits = 0;
-    for (size_t i = 0; i < 8; ++i) bits |= Gather(Zero(group.word[i] ^ (Ones * c))) << (8 * i);
-    return bits;
-  }
-  static void Store(unsigned char* out, const Group& group) {
-    for (size_t i = 0; i < 8; ++i) {
-      uint64_t word = InOrder(group.word[i]);
-      memcpy(out + 8 * i, &word, 8);
-    }
-  }
-  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    PackWord(p, keep, out);
-  }
-
- private:
-  // The top bit of each byte of `x` that is zero: adding 0x7f to a byte's low seven bits sets
-  // its top bit unless they are all zero, and no byte carries into the next.
-  static uint64_t Zero(uint64_t x) { return ~(((x & Low7) + Low7) | x) & ~Low7; }
-  // The top bits of the bytes of `x`, byte i's as bit i: the multiplication moves the top bit of
-  // byte i to bit 56 + i, and no two of its terms meet.
-  static uint64_t Gather(uint64_t x) { return (x >> 7) * 0x0102040810204080 >> 56; }
-};
+// The first `c` in [p, end), or null.
+const unsigned char* Find(const unsigned char* p, const unsigned char* end, unsigned char c) {
+  return static_cast<const unsigned char*>(memchr(p, c, static_cast<size_t>(end - p)));
+}
 
 }  // namespace
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Portable>(line, p, end, out);
+  while (p < end) {
+    if (line == Line::Start) line = *p == '@' ? Line::Annotation : Line::Kept;
+    if (line == Line::Annotation) {
+      const unsigned char* feed = Find(p, end, '\n');
+      if (feed == nullptr) return out;
+      p = feed + 1;
+      line = Line::Start;
+      continue;
+    }
+    // The byte at p is kept: it begins the line, or a byte before it in the line was kept. So
+    // the next annotation line begins at an "@" after it, just after a line feed.
+    const unsigned char* mark = p + 1;
+    while ((mark = Find(mark, end, '@')) != nullptr && mark[-1] != '\n') ++mark;
+    const unsigned char* stop = mark != nullptr ? mark : end;
+    memcpy(out, p, static_cast<size_t>(stop - p));
+    out += stop - p;
+    if (mark == nullptr) {
+      line = end[-1] == '\n' ? Line::Start : Line::Kept;
+      return out;
+    }
+    p = mark;
+    line = Line::Annotation;
+  }
+  return out;
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

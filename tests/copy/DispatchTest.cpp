@@ -6,8 +6,10 @@
 
 #include "copy/Copy.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#elif defined(__arm__)
+#include <fstream>
 #endif
 
 namespace quillarn::test {
@@ -17,26 +19,39 @@ namespace {
 // dispatcher's way of asking.
 std::vector<std::string> RunnableHere() {
   std::vector<std::string> names;
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   unsigned a = 0, b = 0, c = 0, d = 0;
   __get_cpuid(1, &a, &b, &c, &d);
+  bool sse2 = (d & bit_SSE2) != 0;
   bool ssse3 = (c & bit_SSSE3) != 0;
-  // AVX2 needs the processor's word for it, and the system's for saving its registers: the
-  // XSAVE state that XGETBV tells, with the SSE and AVX parts set.
-  bool osSaves = false;
+  bool popcnt = (c & bit_POPCNT) != 0;
+  // The wider builds need the processor's word for their instructions, and the system's for
+  // saving their registers: the XSAVE state that XGETBV tells, with the SSE and AVX parts set,
+  // and for AVX-512 its mask and upper register parts too.
+  unsigned saved = 0;
   if ((c & bit_OSXSAVE) != 0) {
-    unsigned low = 0, high = 0;
-    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    osSaves = (low & 6) == 6;
+    unsigned high = 0;
+    asm("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
   }
+  bool leaf7 = __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0;
   // The AVX2 build counts bits with BMI's tzcnt too.
-  bool avx2 = osSaves && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 &&
-              (b & bit_BMI) != 0;
+  bool avx2 = (saved & 0x6) == 0x6 && leaf7 && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
+  bool avx512 = (saved & 0xe6) == 0xe6 && leaf7 && (b & bit_AVX512BW) != 0 &&
+                (c & bit_AVX512VBMI2) != 0 && popcnt;
+  if (avx512) names.push_back("avx512");
   if (avx2) names.push_back("avx2");
   if (ssse3) names.push_back("ssse3");
-  names.push_back("sse2");
+  if (sse2) names.push_back("sse2");
 #elif defined(__aarch64__)
   names.push_back("neon");
+#elif defined(__arm__)
+  // What the kernel tells of the processor, read from /proc/self/auxv: pairs of words, the
+  // hardware capabilities' (AT_HWCAP, 16) among them, and NEON's bit 12 of it.
+  std::ifstream auxv("/proc/self/auxv", std::ios::binary);
+  unsigned long entry[2];
+  while (auxv.read(reinterpret_cast<char*>(entry), sizeof entry) && entry[0] != 0) {
+    if (entry[0] == 16 && (entry[1] & (1UL << 12)) != 0) names.push_back("neon");
+  }
 #endif
   names.push_back("portable");
   return names;
@@ -51,9 +66,9 @@ TEST(CopyDispatch, ChoosesTheWidestBuildThisProcessorRuns) {
     EXPECT_EQ(copy::Builds[i].runs(), runs) << held.back();
   }
   EXPECT_EQ(held, std::vector<std::string>({
-#if defined(__x86_64__)
-              "avx2", "ssse3", "sse2",
-#elif defined(__aarch64__)
+#if defined(__x86_64__) || defined(__i386__)
+              "avx512", "avx2", "ssse3", "sse2",
+#elif defined(__aarch64__) || defined(__arm__)
               "neon",
 #endif
                   "portable"

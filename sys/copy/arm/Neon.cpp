@@ -8,6 +8,7 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Neon {
+  static constexpr bool CompressesGroups = false;
   // A group in four vectors, loaded apart: byte 4i + k of the group is byte i of vector k. The
   // mask then comes from the comparisons by a few shifts and inserts, in the bytes' order, where
   // NEON has no instruction that gathers one bit a byte.

@@ -8,6 +8,7 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Avx2 {
+  static constexpr bool CompressesGroups = false;
   struct Group {
     __m256i low;
     __m256i high;

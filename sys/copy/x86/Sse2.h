@@ -16,6 +16,7 @@
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 struct Sse2 {
+  static constexpr bool CompressesGroups = false;
   struct Group {
     __m128i v[4];
   };
