@@ -19,16 +19,16 @@ RESULT = re.compile(r"^(-?\d+)(?:<.*?>)?(?: (E[A-Z0-9]+)\b)?")
 def command(log, calls, inject=(), paths=(), files=False):
     """The strace command, to stand before a program's, that writes to `log` the requests named
     in `calls`: no bytes of the data they move, and no line of strace's own. `inject`: strace's
-    inject= specifications (short, failing or delayed requests); `paths`: only requests on these
-    files (strace's -P, whose count the injections' when= then follows); `files`: each
-    descriptor shown with the file it stands for (-y)."""
+    inject= rules (short, failing or delayed requests); `paths`: only requests on these files
+    (strace's -P, whose count the injections' when= then follows); `files`: each descriptor
+    shown with the file it stands for (-y)."""
     argv = ["strace", "-qq", "-o", log, "-s", "0", "-e", "trace=" + ",".join(calls)]
     if files:
         argv.append("-y")
     for path in paths:
         argv += ["-P", path]
-    for spec in inject:
-        argv += ["-e", "inject=" + spec]
+    for rule in inject:
+        argv += ["-e", "inject=" + rule]
     return argv
 
 
