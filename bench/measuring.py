@@ -83,8 +83,14 @@ def count(tool, listing, out, emulator=None, keep=None, timeout=1800):
     else:
         m = re.search(rb"Collected\s*:\s*(\d+)", err)
         n = int(m.group(1)) if m else None
-    wrong = check_output(tool, out, listing) if n is not None else "gave no count: " + \
-        err.decode(errors="replace").strip()[-200:]
+    if not emulator and b"valgrind: Unrecognised instruction" in err:
+        # valgrind stops the program there (its processor has no AVX-512, for one): a count of
+        # the instructions before it would say nothing.
+        n, wrong = None, "not counted: valgrind does not know an instruction it runs"
+    elif n is None:
+        wrong = "gave no count: " + err.decode(errors="replace").strip()[-200:]
+    else:
+        wrong = check_output(tool, out, listing)
     remove(out, out + ".msg", out + ".cg", count_file)
     return n, wrong
 

@@ -88,13 +88,17 @@ def phase_counts(build_list, floor, work, jobs):
             for shape in SHAPES:
                 out = os.path.join(OUT, "shape-%s-%s" % (key, shape))
                 tasks[(key, shape)] = ex.submit(count, tool, work[shape], out, emulator)
-    res = {}
+    res, wrongs = {}, {}
     for (key, shape), task in tasks.items():
         n, wrong = task.result()
         if wrong:
-            note("%s on the %s listing: %s" % (key, shape, wrong))
+            wrongs.setdefault((key, wrong), []).append(shape)
         elif n:
             res[(key, shape)] = n / work[shape].size
+    # One note for what goes wrong alike on every shape, as a build that callgrind cannot run.
+    for (key, wrong), where in wrongs.items():
+        note("%s on %s: %s" % (key, "every listing" if len(where) == len(SHAPES) else
+                               "the %s listing" % ", ".join(where), wrong))
     return res
 
 
