@@ -4,15 +4,16 @@
 // name, which CMake defines for the build's files): were two builds to share an inline
 // function's name, the linker would keep one of the two, perhaps compiled for the wider set.
 //
-// A build's primitives, for a group of 64 bytes:
-//   Group Load(const unsigned char* p)            the 64 bytes at p
-//   uint64_t Mask(const Group& g, unsigned char c) bit i set where byte i of g is c
+// A build's primitives, for a group of as many bytes as its mask type Bits has bits:
+//   Bits                                           uint64_t or uint32_t: most builds take Word
+//   Group Load(const unsigned char* p)             the group's bytes at p
+//   Bits Mask(const Group& g, unsigned char c)     bit i set where byte i of g is c
 //   bool CompressesGroups                          whether the build has Compress, or else
 //                                                  Store and Pack8:
-//   unsigned char* Compress(const Group& g, uint64_t keep, unsigned char* out)
+//   unsigned char* Compress(const Group& g, Bits keep, unsigned char* out)
 //       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
-//       them; it may store all 64 bytes
-//   void Store(unsigned char* out, const Group& g) the 64 bytes of g at out
+//       them; it may store the whole group
+//   void Store(unsigned char* out, const Group& g) the group's bytes at out
 //   void Pack8(const unsigned char* p, unsigned keep, unsigned char* out)
 //       the bytes of the 8 at p whose bits are set in `keep` (bit i for byte i), stored in order
 //       at out; it may store up to 8 bytes there.
@@ -20,11 +21,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "copy/Copy.h"
 #include "copy/Tables.h"
 
-#if defined(__BMI__) && defined(__x86_64__)
+#if defined(__BMI__)
 #include <immintrin.h>
 #endif
 
@@ -34,17 +36,25 @@
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
-constexpr size_t GroupBytes = 64;
-static_assert(GroupBytes <= Padding, "a group may run past a block into its padding");
+// A mask as wide as the processor's word, so that each step of its arithmetic is one
+// instruction: a 32-bit processor works on groups of 32 bytes.
+using Word = std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>;
 
-// The number of zeros below the lowest bit set in `bits`: 64 where none is. The builds for
-// processors with BMI count them by tzcnt, which gives 64 for zero itself; the others test for
-// zero first.
+// The number of zeros below the lowest bit set in `bits`: all its bits where none is. The
+// builds for processors with BMI count them by tzcnt, which gives that for zero itself; the
+// others test for zero first.
 inline unsigned TrailingZeros(uint64_t bits) {
 #if defined(__BMI__) && defined(__x86_64__)
   return static_cast<unsigned>(_tzcnt_u64(bits));
 #else
   return bits != 0 ? static_cast<unsigned>(__builtin_ctzll(bits)) : 64;
+#endif
+}
+inline unsigned TrailingZeros(uint32_t bits) {
+#if defined(__BMI__)
+  return _tzcnt_u32(bits);
+#else
+  return bits != 0 ? static_cast<unsigned>(__builtin_ctz(bits)) : 32;
 #endif
 }
 
@@ -55,36 +65,45 @@ inline unsigned TrailingZeros(uint64_t bits) {
 // annotation line.
 template <class Simd>
 class Compactor {
+  using Bits = typename Simd::Bits;
+  static constexpr size_t GroupBytes = 8 * sizeof(Bits);
+  static_assert(GroupBytes <= Padding, "a group may run past a block into its padding");
+
  public:
   explicit Compactor(Line line)
       : startsLine_(line == Line::Start), inside_(line == Line::Annotation) {}
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
-    for (; p < end; p += GroupBytes) {
-      // The last group is cut to the block: its masks lose every bit past the block's end
-      // before anything is decided from them.
-      size_t left = static_cast<size_t>(end - p);
-      out = Step(p, left < GroupBytes ? (uint64_t{1} << left) - 1 : ~uint64_t{0}, out);
-    }
+    // The whole groups, and then the last, cut to the block: its masks lose every bit past the
+    // block's end before anything is decided from them.
+    const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / GroupBytes * GroupBytes;
+    for (; p < last; p += GroupBytes) out = Step(p, ~Bits{0}, out);
+    auto left = static_cast<size_t>(end - p);
+    out = Step(p, left < GroupBytes ? (Bits{1} << left) - 1 : ~Bits{0}, out);
     line = inside_ ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
 
  private:
   // Copies the kept bytes of the group at `p` that lie in the block, whose bits `valid` sets.
-  // A build that compresses a whole group by its mask does so. Otherwise, where they lie in two
+  // A build that compresses a whole group by its mask does so. Otherwise a group kept whole,
+  // the most common in source text, is stored as it was loaded; where the kept bytes lie in two
   // runs at most, as where annotation lines are few or long, each run is copied by one store of
   // the group that begins with it, with no branch on where the runs lie; where they lie in
   // more, eight bytes at a time.
-  unsigned char* Step(const unsigned char* p, uint64_t valid, unsigned char* out) {
+  unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
-    uint64_t lineFeeds = Simd::Mask(group, '\n') & valid;
-    uint64_t marks = Simd::Mask(group, '@') & valid;
-    uint64_t keep = Keep(lineFeeds, marks) & valid;
+    Bits lineFeeds = Simd::Mask(group, '\n') & valid;
+    Bits marks = Simd::Mask(group, '@') & valid;
+    Bits keep = Keep(lineFeeds, marks) & valid;
     if constexpr (Simd::CompressesGroups) {
       return Simd::Compress(group, keep, out);
     } else {
+      if (keep == ~Bits{0}) {
+        Simd::Store(out, group);
+        return out + GroupBytes;
+      }
       if (ManyRuns(keep)) return PackRuns(p, keep, out);
       out = CopyRun(p, keep, out);
       // Adding its lowest bit to a run of ones clears it.
@@ -93,24 +112,24 @@ class Compactor {
   }
 
   // Whether the bytes that `keep` marks lie in more than two runs.
-  static bool ManyRuns(uint64_t keep) {
-    uint64_t starts = keep & ~(keep << 1);
-    uint64_t more = starts & (starts - 1);
+  static bool ManyRuns(Bits keep) {
+    Bits starts = keep & ~(keep << 1);
+    Bits more = starts & (starts - 1);
     return (more & (more - 1)) != 0;
   }
 
   // Copies the lowest run of the kept bytes that `keep` marks, if any, by one store of the group
   // that begins with it; where `keep` marks none, it stores the group at `p` and copies nothing.
-  // The group of a run may reach 63 bytes past the block's end, into its padding. A run's length
+  // The group of a run may reach past the block's end, into its padding. A run's length
   // is where the bits from its start on are first zero.
-  static unsigned char* CopyRun(const unsigned char* p, uint64_t keep, unsigned char* out) {
+  static unsigned char* CopyRun(const unsigned char* p, Bits keep, unsigned char* out) {
     unsigned from = TrailingZeros(keep) % GroupBytes;
     Simd::Store(out, Simd::Load(p + from));
-    return out + TrailingZeros(~(keep >> from));
+    return out + TrailingZeros(static_cast<Bits>(~(keep >> from)));
   }
 
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
-  static unsigned char* PackRuns(const unsigned char* p, uint64_t keep, unsigned char* out) {
+  static unsigned char* PackRuns(const unsigned char* p, Bits keep, unsigned char* out) {
     for (size_t i = 0; i < GroupBytes; i += 8, p += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
       Simd::Pack8(p, bits, out);
@@ -127,11 +146,11 @@ class Compactor {
   // of the line feed: the bits that change are the bytes to drop. A line still open at the
   // group's end carries out of the addition, and the next group begins inside it. Past the
   // block's end the mask holds no line feed, so a line open there carries out too.
-  uint64_t Keep(uint64_t lineFeeds, uint64_t marks) {
-    uint64_t lineStarts = lineFeeds << 1 | (startsLine_ ? 1 : 0);
-    uint64_t starts = (marks & lineStarts) | (inside_ ? 1 : 0);
-    uint64_t others = ~lineFeeds;
-    uint64_t sum;
+  Bits Keep(Bits lineFeeds, Bits marks) {
+    Bits lineStarts = lineFeeds << 1 | (startsLine_ ? 1 : 0);
+    Bits starts = (marks & lineStarts) | (inside_ ? 1 : 0);
+    Bits others = ~lineFeeds;
+    Bits sum;
     inside_ = __builtin_add_overflow(others, starts, &sum);
     startsLine_ = (lineFeeds >> (GroupBytes - 1)) != 0;
     return ~(sum ^ others);

@@ -8,24 +8,32 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Avx2 {
+  using Bits = Word;
   static constexpr bool CompressesGroups = false;
+  static constexpr size_t Vectors = sizeof(Bits) / 4;  // Of 32 bytes each.
   struct Group {
-    __m256i low;
-    __m256i high;
+    __m256i v[Vectors];
   };
   static Group Load(const unsigned char* p) {
-    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+    Group group;
+    for (size_t i = 0; i < Vectors; ++i) {
+      group.v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    }
+    return group;
   }
-  static uint64_t Mask(const Group& group, unsigned char c) {
+  static Bits Mask(const Group& group, unsigned char c) {
     __m256i needle = _mm256_set1_epi8(static_cast<char>(c));
-    auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(group.low, needle)));
-    auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(group.high, needle)));
-    return low | static_cast<uint64_t>(high) << 32;
+    Bits bits = 0;
+    for (size_t i = 0; i < Vectors; ++i) {
+      auto found =
+          static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(group.v[i], needle)));
+      bits |= static_cast<Bits>(found) << (32 * i);
+    }
+    return bits;
   }
   static void Store(unsigned char* out, const Group& group) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), group.low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), group.high);
+    for (size_t i = 0; i < Vectors; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * i), group.v[i]);
   }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
     PackByShuffle(p, keep, out);

@@ -10,6 +10,7 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Avx512 {
+  using Bits = uint64_t;  // The group is one register of 64 bytes, on every x86 processor.
   using Group = __m512i;
   static constexpr bool CompressesGroups = true;
   static Group Load(const unsigned char* p) { return _mm512_loadu_si512(p); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "copy/Block.h"
 #include "copy/Pack.h"
 
 #if !defined(QUILLARN_COPY_BUILD)
@@ -16,28 +17,30 @@
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 struct Sse2 {
+  using Bits = Word;
   static constexpr bool CompressesGroups = false;
+  static constexpr size_t Vectors = sizeof(Bits) / 2;  // Of 16 bytes each.
   struct Group {
-    __m128i v[4];
+    __m128i v[Vectors];
   };
   static Group Load(const unsigned char* p) {
     Group group;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < Vectors; ++i) {
       group.v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     }
     return group;
   }
-  static uint64_t Mask(const Group& group, unsigned char c) {
+  static Bits Mask(const Group& group, unsigned char c) {
     __m128i needle = _mm_set1_epi8(static_cast<char>(c));
-    uint64_t bits = 0;
-    for (size_t i = 0; i < 4; ++i) {
+    Bits bits = 0;
+    for (size_t i = 0; i < Vectors; ++i) {
       auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group.v[i], needle)));
-      bits |= static_cast<uint64_t>(found) << (16 * i);
+      bits |= static_cast<Bits>(found) << (16 * i);
     }
     return bits;
   }
   static void Store(unsigned char* out, const Group& group) {
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < Vectors; ++i)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), group.v[i]);
   }
   static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
