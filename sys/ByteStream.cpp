@@ -10,8 +10,6 @@
 namespace quillarn {
 
 void ByteStream::Open(const char* name, int standardFd, Direction direction) {
-  // Nothing of an earlier open is left, whether this one succeeds or not.
-  state_ = State{};
   done_ = false;
   int fd;
   bool standard = IsStandardName(name);
@@ -115,7 +113,7 @@ void ByteStream::Close() {
   if (state_.fd < 0) return;
   bool failed = state_.failed;
   size_t left = state_.writeEnd - state_.writePosition;
-  if (left > 0 && !failed) {
+  if (!failed) {
     failed = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, left) != left;
   }
   if (!state_.standard && system_.Close(state_.fd) < 0) failed = true;

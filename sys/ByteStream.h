@@ -25,6 +25,7 @@ class ByteStream {
  public:
   explicit ByteStream(Process& process) : process_(process), system_(process.system) {}
 
+  // A stream is opened once, or again once it is closed.
   // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
   void OpenInput(const char* name);
   // Opens the file named `name` for writing, creating it with mode 0666 (less the umask) if it is
@@ -91,7 +92,8 @@ class ByteStream {
  private:
   enum class Direction : unsigned char { Input, Output };
 
-  // Everything an open sets: a stream that is not open holds the state as it is given here.
+  // Everything an open sets: a stream that is not open, or whose open failed, holds the state as
+  // it is given here.
   struct State {
     int fd = -1;
     bool standard = false;  // On standard input or output, which are never closed or truncated.

@@ -50,13 +50,19 @@ TEST_F(Streams, EofReadsAgainAtEveryCallOnceTheBufferIsUsedUp) {
   in.GetByte(ch);
   EXPECT_EQ(ch, 'a');
   EXPECT_TRUE(in.Eof());   // A 0-byte read is end of input...
+  EXPECT_TRUE(in.Done());
   EXPECT_FALSE(in.Eof());  // ...but is not remembered.
   in.GetByte(ch);
   EXPECT_EQ(ch, 'b');
   EXPECT_TRUE(in.Eof());
   EXPECT_TRUE(in.Eof());
+  // GetByte at end of input delivers nothing.
+  in.GetByte(ch);
+  EXPECT_FALSE(in.Done());
+  EXPECT_EQ(ch, 'b');
   EXPECT_EQ(system.Requests(3, "read"),
-            "read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 0");
+            "read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 1; read 3 1024 = 0; read 3 1024 = 0; "
+            "read 3 1024 = 0");
 }
 
 TEST_F(Streams, AFailedReadIsNotEndOfInputAndDeliversNoByte) {
@@ -332,6 +338,30 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
     in.Close();
     out.Close();
   }
+}
+
+// A descriptor is on the stream's file when it is on the same regular file: the same inode on
+// the same file system.
+TEST_F(Streams, ADescriptorIsOnTheStreamsFileWhenItIsTheSameRegularFile) {
+  auto file = system.AddFile("listing", "x");
+  auto elsewhere = system.AddFile("elsewhere", "x");
+  elsewhere->inode = file->inode;
+  elsewhere->device = 2;
+  auto other = system.AddFile("other", "x");
+  other->device = file->device;
+  auto fifo = system.AddFile("fifo", "", File::Stream);
+  ByteStream in(process);
+  in.OpenInput("listing");
+  struct Case {
+    std::shared_ptr<File> onDescriptor;
+    bool same;
+  } cases[] = {{file, true}, {elsewhere, false}, {other, false}, {fifo, false}};
+  for (const Case& c : cases) {
+    system.SetDescriptor(1, c.onDescriptor);
+    EXPECT_EQ(in.SameFile(1), c.same) << c.onDescriptor->inode;
+  }
+  system.CloseDescriptor(2);
+  EXPECT_FALSE(in.SameFile(2));
 }
 
 // A stream opened again keeps nothing of its earlier file when the new open fails: it is the

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "ScriptedSystem.h"
 
@@ -92,6 +93,18 @@ TEST(Console, KeepsOffTheStandardStreamsItIsToldToAvoid) {
       EXPECT_EQ(system.Requests(2), "") << what;
     }
   }
+}
+
+// What was avoided stays avoided: standard output closed at start, and then standard error found
+// to be the listing, leaves no stream to write to.
+TEST(Console, AvoidingAgainKeepsWhatWasAvoided) {
+  ScriptedSystem system;
+  Console console(system);
+  console.Avoid(true, false);
+  console.Avoid(false, true);
+  console.WriteString("message");
+  console.WriteLn();
+  EXPECT_EQ(system.log, std::vector<std::string>{});
 }
 
 TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {

@@ -392,6 +392,12 @@ TEST(StripListing, AStandardDescriptorThatCannotBeReservedIsLeftToNoFile) {
       EXPECT_EQ(run.system.Requests(fd, "write"), fd == 1 && c.closed.size() == 1 ? lost : "")
           << c.what << ", descriptor " << fd;
     }
+    // The files opened are above descriptor 2.
+    for (const std::string& entry : run.system.log) {
+      if (entry.rfind("fcntl", 0) == 0) {
+        EXPECT_GE(std::stoi(entry.substr(entry.rfind(' '))), 3) << c.what << ": " << entry;
+      }
+    }
     EXPECT_GE(run.Position("fcntl"), 0) << c.what;
   }
 }
