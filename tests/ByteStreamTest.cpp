@@ -49,7 +49,7 @@ TEST_F(Streams, EofReadsAgainAtEveryCallOnceTheBufferIsUsedUp) {
   unsigned char ch = 0;
   in.GetByte(ch);
   EXPECT_EQ(ch, 'a');
-  EXPECT_TRUE(in.Eof());   // A 0-byte read is end of input...
+  EXPECT_TRUE(in.Eof());  // A 0-byte read is end of input...
   EXPECT_TRUE(in.Done());
   EXPECT_FALSE(in.Eof());  // ...but is not remembered.
   in.GetByte(ch);
