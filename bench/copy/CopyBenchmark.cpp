@@ -49,6 +49,8 @@ void CopyBlocks(benchmark::State& state, const copy::Build& build, const Listing
     return;
   }
   auto out = std::make_unique<Out>();
+  // The output escapes, so that no compiler drops the stores to it as never read.
+  benchmark::DoNotOptimize(out->Data());
   for (auto _ : state) {
     copy::Line line = copy::Line::Start;
     unsigned char* at = out->Data();
@@ -66,6 +68,7 @@ void CopyBlocks(benchmark::State& state, const copy::Build& build, const Listing
 
 void MemcpyBlocks(benchmark::State& state, const Listing& listing) {
   auto out = std::make_unique<Out>();
+  benchmark::DoNotOptimize(out->Data());
   for (auto _ : state) {
     for (size_t offset = 0; offset < listing.Size(); offset += BlockSize) {
       size_t size = std::min(BlockSize, listing.Size() - offset);
