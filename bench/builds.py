@@ -6,6 +6,7 @@ asks of it, whatever the tree's defaults or an earlier run left: Release, linked
 users build it, without the tests, unless the build says otherwise."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -57,18 +58,29 @@ def cmake(name, args, jobs, env=None):
     build_dir = folder(name)
     os.makedirs(build_dir, exist_ok=True)
     remove(os.path.join(build_dir, "CMakeCache.txt"))
+    return steps(name, os.path.join(build_dir, "quillarn"),
+                 [("configuring", ["cmake", "-S", ROOT, "-B", build_dir] + BASE + args),
+                  ("building", target(build_dir, "quillarn", jobs))], env)
+
+
+def target(build_dir, name, jobs):
+    return ["cmake", "--build", build_dir, "--target", name, "-j", str(jobs)]
+
+
+def steps(name, exe, todo, env=None):
+    """Runs the commands of todo, (what, command) pairs, with their output in
+    bench/.work/build-NAME.log, and checks that they made exe.
+
+    Returns (binary, None) or (None, why not)."""
     blog = os.path.join(WORK, "build-%s.log" % name)
-    steps = (("configuring", ["cmake", "-S", ROOT, "-B", build_dir] + BASE + args),
-             ("building", ["cmake", "--build", build_dir, "--target", "quillarn", "-j", str(jobs)]))
     with open(blog, "w") as f:
-        for what, cmd in steps:
+        for what, cmd in todo:
             f.write("$ " + " ".join(cmd) + "\n")
             f.flush()
             if subprocess.run(cmd, stdout=f, stderr=subprocess.STDOUT, env=env).returncode != 0:
                 return None, "%s failed (%s)" % (what, os.path.relpath(blog, ROOT))
-    exe = os.path.join(build_dir, "quillarn")
     if not os.access(exe, os.X_OK):
-        return None, "the build made no quillarn (%s)" % os.path.relpath(blog, ROOT)
+        return None, "the build made no %s (%s)" % (os.path.basename(exe), os.path.relpath(blog, ROOT))
     return exe, None
 
 
@@ -160,6 +172,20 @@ def native(jobs):
                 sys.stderr.write(f.read())
         sys.exit("bench: quillarn: " + problem)
     return exe
+
+
+def copy_benchmark(jobs):
+    """The copy's micro-benchmark (bench/copy/), built in the default build's folder, which
+    native() has just configured: CMake adds its target where it finds Google Benchmark.
+
+    Returns (binary, None) or (None, why not)."""
+    with open(os.path.join(folder("auto"), "CMakeCache.txt")) as f:
+        found = re.search(r"^benchmark_DIR:PATH=(.*)$", f.read(), re.M)
+    if not found or found.group(1).endswith("NOTFOUND"):
+        return None, "Google Benchmark is missing (apt-get install libbenchmark-dev)"
+    log("building copy_benchmark in %s/" % os.path.relpath(folder("auto"), ROOT))
+    return steps("copy_benchmark", os.path.join(folder("auto"), "bench", "copy", "copy_benchmark"),
+                 [("building", target(folder("auto"), "copy_benchmark", jobs))])
 
 
 def cross(name, triplet, jobs):

@@ -22,11 +22,15 @@ def fmt_spread(median, quartiles, form):
 
 def print_table(head, rows):
     """head: lines of column titles; rows: lists of cells. The first column is left-aligned, the
-    others right-aligned."""
+    others right-aligned. A row of two cells in a wider table is a name and a text that runs on
+    across the other columns, left-aligned, whatever their widths."""
     n = len(head[0])
-    widths = [max(len(r[i]) for r in rows + head) for i in range(n)]
+    full = [r for r in rows + head if len(r) == n]
+    widths = [max(len(r[i]) for r in (rows + head if i == 0 else full)) for i in range(n)]
 
     def line(r):
+        if len(r) < n:
+            return (r[0].ljust(widths[0]) + "  " + r[1]).rstrip()
         return "  ".join([r[0].ljust(widths[0])] + [r[i].rjust(widths[i]) for i in range(1, n)]).rstrip()
 
     for h in head:
