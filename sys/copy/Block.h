@@ -58,11 +58,11 @@ inline unsigned TrailingZeros(uint32_t bits) {
 #endif
 }
 
-// The copy of a block, a group of 64 bytes at a time. For each group, the masks of its line
-// feeds and of its "@" give the bytes to keep by integer arithmetic alone (see Keep), whatever
-// the lengths of the lines; then the kept bytes are stored (see Step). Between groups only two
-// bits are carried: whether the next group begins a line, and whether it begins inside an
-// annotation line.
+// The copy of a block, a group of bytes at a time (64, or 32 with 32-bit masks). For each group,
+// the masks of its line feeds and of its "@" give the bytes to keep by integer arithmetic alone
+// (see Keep), whatever the lengths of the lines; then the kept bytes are stored (see Step). Between
+// groups only two bits are carried: whether the next group begins a line, and whether it begins
+// inside an annotation line.
 template <class Simd>
 class Compactor {
   using Bits = typename Simd::Bits;
