@@ -1,0 +1,46 @@
+// The primitives of the x86 builds but AVX-512's, on a group held in as many vectors as it
+// takes: `Vector` names their type (of 16 or 32 bytes) and gives the mask of one vector's bytes
+// that equal a byte, `Pack` the packing of eight bytes (Pack.h). In the build's namespace, as
+// Block.h says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "copy/Block.h"
+
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
+
+template <class Vector, void (*Pack)(const unsigned char*, unsigned, unsigned char*)>
+struct Lanes {
+  using Bits = Word;
+  static constexpr bool CompressesGroups = false;
+  static constexpr size_t Width = sizeof(typename Vector::Type);
+  static constexpr size_t Count = 8 * sizeof(Bits) / Width;
+  struct Group {
+    typename Vector::Type v[Count];
+  };
+
+  // A vector is loaded and stored unaligned, as memcpy does it.
+  static Group Load(const unsigned char* p) {
+    Group group;
+    for (size_t i = 0; i < Count; ++i) memcpy(&group.v[i], p + Width * i, Width);
+    return group;
+  }
+  static Bits Mask(const Group& group, unsigned char c) {
+    Bits bits = 0;
+    for (size_t i = 0; i < Count; ++i) {
+      bits |= static_cast<Bits>(Vector::Mask(group.v[i], c)) << (Width * i);
+    }
+    return bits;
+  }
+  static void Store(unsigned char* out, const Group& group) {
+    for (size_t i = 0; i < Count; ++i) memcpy(out + Width * i, &group.v[i], Width);
+  }
+  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
+    Pack(p, keep, out);
+  }
+};
+
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD
