@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,15 +66,11 @@ TEST(CopyDispatch, ChoosesTheWidestBuildThisProcessorRuns) {
     bool runs = std::find(runnable.begin(), runnable.end(), held.back()) != runnable.end();
     EXPECT_EQ(copy::Builds[i].runs(), runs) << held.back();
   }
-  EXPECT_EQ(held, std::vector<std::string>({
-#if defined(__x86_64__) || defined(__i386__)
-              "avx512", "avx2", "ssse3", "sse2",
-#elif defined(__aarch64__) || defined(__arm__)
-              "neon",
-#endif
-                  "portable"
-            }))
-      << "the builds, widest first";
+  // The builds that CMakeLists.txt lists for this processor, widest first.
+  std::vector<std::string> listed;
+  std::istringstream words(QUILLARN_COPIES);
+  for (std::string word; words >> word;) listed.push_back(word);
+  EXPECT_EQ(held, listed) << "the builds, widest first";
 #if defined(QUILLARN_COPY)
   EXPECT_STREQ(copy::Select().name, QUILLARN_COPY) << "forced by QUILLARN_COPY";
 #else
