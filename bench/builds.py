@@ -3,7 +3,8 @@ root of the tree.
 
 Every build is configured afresh here (its CMakeCache.txt removed first) with what the benchmark
 asks of it, whatever the tree's defaults or an earlier run left: Release, linked dynamically as
-users build it, without the tests, unless the build says otherwise."""
+users build it, without the tests, unless the build says otherwise. With --against, another
+commit's tree is exported under bench/.work/ and built there the same way (Commit)."""
 
 import os
 import re
@@ -11,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tarfile
 
 from common import OUT, ROOT, WORK, log, need, remove
 from listings import strip
@@ -51,15 +53,16 @@ def copies():
         return [line.strip() for line in f if line.strip()]
 
 
-def cmake(name, args, jobs, env=None):
-    """Configures and builds the quillarn target in the build's folder.
+def cmake(name, args, jobs, env=None, src=ROOT, build_dir=None, base=BASE):
+    """Configures (with base and args) and builds the quillarn target in the build's folder: the
+    tree's build-bench-NAME/ unless build_dir is given, for the sources in src.
 
     Returns (binary, None) or (None, why not)."""
-    build_dir = folder(name)
+    build_dir = build_dir or folder(name)
     os.makedirs(build_dir, exist_ok=True)
     remove(os.path.join(build_dir, "CMakeCache.txt"))
     return steps(name, os.path.join(build_dir, "quillarn"),
-                 [("configuring", ["cmake", "-S", ROOT, "-B", build_dir] + BASE + args),
+                 [("configuring", ["cmake", "-S", src, "-B", build_dir] + base + args),
                   ("building", target(build_dir, "quillarn", jobs))], env)
 
 
@@ -84,31 +87,124 @@ def steps(name, exe, todo, env=None):
     return exe, None
 
 
-def build(name, jobs):
-    """One native build by name: auto, clang, package, static, or a build of the copy (copies())
-    forced, which is run once on a small listing first, to see that this processor runs it.
+def configuration(name):
+    """What a native build by name (see build()) is configured with, besides BASE.
 
-    Returns (binary, None) or (None, why not)."""
+    Returns (CMake arguments, environment or None, None) or (None, None, why it cannot be made)."""
     forced = name not in VARIANTS
     args = ["-DQUILLARN_COPY=" + (name if forced else "auto")]
     env = None
     if name == "clang":
         if not shutil.which("clang++"):
-            return None, "clang++ is missing (apt-get install clang)"
+            return None, None, "clang++ is missing (apt-get install clang)"
         env = dict(os.environ, CC="clang", CXX="clang++")
     elif name == "static":
         args = args + ["-DQUILLARN_STATIC=ON"]
     elif name == "package":
         flags, problem = package_flags()
         if problem:
-            return None, problem
+            return None, None, problem
         env = dict(os.environ, **flags)
         args = args + ["-DCMAKE_BUILD_TYPE=None"]
+    return args, env, None
+
+
+def build(name, jobs):
+    """One native build by name: auto, clang, package, static, or a build of the copy (copies())
+    forced, which is run once on a small listing first, to see that this processor runs it.
+
+    Returns (binary, None) or (None, why not)."""
+    args, env, problem = configuration(name)
+    if problem:
+        return None, problem
     log("building quillarn (%s) in %s/" % (name, os.path.relpath(folder(name), ROOT)))
     exe, problem = cmake(name, args, jobs, env)
-    if exe and forced:
+    if exe and name not in VARIANTS:
         problem = fails_here(name, exe)
     return (None if problem else exe), problem
+
+
+class Commit:
+    """Another commit of the repository (--against), its tree exported by git archive into
+    bench/.work/rev-HASH/src/ and built in bench/.work/rev-HASH/build-bench*/, as the tree's own
+    builds of the same name are: the working tree and its build folders are not touched."""
+
+    def __init__(self, rev):
+        self.given = rev
+        self.full = git("rev-parse", "--verify", "--quiet", rev + "^{commit}")
+        if not self.full:
+            sys.exit("bench: --against %s: no such commit in this repository" % rev)
+        self.short = git("rev-parse", "--short", self.full)
+        self.base = os.path.join(WORK, "rev-" + self.full[:12])
+        self.src = os.path.join(self.base, "src")
+        self.left_out = []  # the -D arguments of BASE and of its builds that the commit does not declare
+
+    def key(self, name):
+        """A build's column: auto@088eb78."""
+        return "%s@%s" % (name, self.short)
+
+    def export(self):
+        """The commit's tree in self.src, exported once (whole, or not at all: runs at once may
+        export it together)."""
+        if os.path.isdir(self.src):
+            return
+        log("exporting %s into %s/" % (self.short, os.path.relpath(self.src, ROOT)))
+        tmp = "%s.%d" % (self.src, os.getpid())
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        archive = subprocess.Popen(["git", "-C", ROOT, "archive", "--format=tar", self.full], stdout=subprocess.PIPE)
+        with tarfile.open(fileobj=archive.stdout, mode="r|") as t:
+            if hasattr(tarfile, "data_filter"):
+                t.extractall(tmp, filter="data")
+            else:
+                t.extractall(tmp)
+        if archive.wait() != 0:
+            sys.exit("bench: git archive %s failed" % self.full)
+        try:
+            os.rename(tmp, self.src)
+        except OSError:  # another run exported it first
+            shutil.rmtree(tmp, ignore_errors=True)
+
+    def knows(self, arg):
+        """Whether the commit's CMake files declare the variable that a -DNAME=VALUE argument sets
+        (CMake's own, CMAKE_* and BUILD_TESTING, always). A variable the project does not declare
+        would only be warned of, so leaving it out configures the same build."""
+        var = arg[2:].split("=")[0]
+        if not var.startswith("QUILLARN_"):
+            return True
+        files = [os.path.join(self.src, "CMakeLists.txt")]
+        for d, _, names in os.walk(os.path.join(self.src, "cmake")):
+            files += [os.path.join(d, n) for n in names if n.endswith(".cmake")]
+        pattern = re.compile(r"\b(option|set|cmake_dependent_option)\s*\(\s*%s\b" % re.escape(var))
+        for path in files:
+            if os.path.exists(path):
+                with open(path, errors="replace") as f:
+                    if pattern.search(f.read()):
+                        return True
+        return False
+
+    def build(self, name, jobs):
+        """The commit's build of that name (auto or clang), configured as build() configures the
+        tree's, less the options the commit does not know.
+
+        Returns (binary, None) or (None, why not)."""
+        args, env, problem = configuration(name)
+        if problem:
+            return None, problem
+        self.export()
+        lacks = [a for a in BASE + args if not self.knows(a)]
+        self.left_out += [a for a in lacks if a not in self.left_out]
+        build_dir = os.path.join(self.base, "build-bench" + ("" if name == "auto" else "-" + name))
+        log("building quillarn (%s) of %s in %s/" % (name, self.short, os.path.relpath(build_dir, ROOT)))
+        return cmake(self.key(name), [a for a in args if a not in lacks], jobs, env, src=self.src,
+                     build_dir=build_dir, base=[a for a in BASE if a not in lacks])
+
+
+def git(*args):
+    """What git prints for args in the repository, stripped; "" when it fails."""
+    r = subprocess.run(["git", "-C", ROOT] + list(args), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                       text=True)
+    return r.stdout.strip() if r.returncode == 0 else ""
 
 
 def fails_here(name, exe):

@@ -45,10 +45,11 @@ def missing_emulator(qemu):
     return qemu_count.plugin()[1]
 
 
-def make_builds(built, native_exe, others, copies, jobs, cross):
+def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_commit=None):
     """The builds, in the tables' order. others: {name: (binary, why not)} for native_builds();
     copies: the copy's builds, the widest first; built: the tree is built (not --tool); cross:
-    make the cross builds."""
+    make the cross builds; commit (builds.Commit) and at_commit, {name: (binary, why not)}: the
+    builds of another commit, each timed and counted beside the tree's build of its name."""
     x86 = platform.machine() in ("x86_64", "AMD64")
     if copies and (others[copies[0]][1] or "").startswith(builds.CANNOT_RUN):
         note("%s: %s, so the auto column is the widest copy it runs instead"
@@ -58,6 +59,11 @@ def make_builds(built, native_exe, others, copies, jobs, cross):
         exe, problem = others[name]
         how = HOW.get(name, "GCC, -DQUILLARN_COPY=" + name)
         res.append(Build(name, exe, None, problem, how + ", counted with callgrind", timed=name != "package"))
+    for name, (exe, problem) in (at_commit or {}).items():
+        how = "as %s, built from commit %s (exported by git archive)%s, counted with callgrind" % (
+            name, commit.full, "; configured without " + " ".join(commit.left_out) if commit.left_out else "")
+        at = next(i for i, b in enumerate(res) if b.key == name) + 1
+        res.insert(at, Build(commit.key(name), exe, None, problem, how, timed=True))
     if x86:
         for model, what in builds.X86_MODELS:
             res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
@@ -171,11 +177,13 @@ def print_tables(build_list, ipb, cpu, M):
           "the median of the rounds and their quartiles, the middle half of them.")
 
 
-def run(measure_exe, native_exe, others, copies, floor_exe, work, timing, one, M, jobs, built, cross):
+def run(measure_exe, native_exe, others, copies, floor_exe, work, timing, one, M, jobs, built, cross,
+        commit=None, at_commit=None):
     """Measures and prints the tables by shape. work and timing: {shape: Listing}; one: the
     one-line listing; others: the native builds besides the default one, {name: (binary, why
-    not)}; copies: the copy's builds, the widest first."""
-    build_list = make_builds(built, native_exe, others, copies, jobs, cross)
+    not)}; copies: the copy's builds, the widest first; commit and at_commit: another commit's
+    builds (make_builds())."""
+    build_list = make_builds(built, native_exe, others, copies, jobs, cross, commit, at_commit)
     floor = Tool("floor", "floor", [floor_exe], kind="floor")
     log("counting instructions on every shape (%s of each)" % human(M["work"]))
     ipb = phase_counts(build_list, floor, work, jobs)
