@@ -239,6 +239,18 @@ TEST_F(Streams, OnlyTheNameThatIsExactlyAHyphenIsAStandardStream) {
   EXPECT_EQ(system.Requests(1, "close"), "");
 }
 
+// Closing standard input makes no request, and succeeds whatever its last read did.
+TEST_F(Streams, ClosingStandardInputSucceedsAfterAFailedRead) {
+  system.OnDescriptor(0)->reads = {Step::Error(EIO)};
+  ByteStream in(process);
+  in.OpenInput("-");
+  EXPECT_LT(in.TakeBlock(), 0);
+  EXPECT_FALSE(in.Done());
+  in.Close();
+  EXPECT_TRUE(in.Done());
+  EXPECT_EQ(system.Requests(0, "close"), "");
+}
+
 TEST_F(Streams, NamesLongerThan1000BytesAreNeverOpened) {
   std::string name1000(1000, 'n');
   std::string name1001(1001, 'n');
