@@ -2,7 +2,7 @@
 // one list, CMakeLists.txt's, written to Builds.inc as one QUILLARN_COPY_ENTRY(name, runs) line
 // each, the widest first: `name` is the build's namespace, whose Copy its file defines, and
 // `runs` the test of the processor's features that the build's file is compiled for. This file
-// is compiled for the processor's baseline alone, so the tests run anywhere.
+// is compiled for the processor's baseline alone, so the tests run on any processor.
 #include <cstring>
 
 #include "copy/Copy.h"
