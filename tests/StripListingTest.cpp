@@ -402,6 +402,22 @@ TEST(StripListing, AStandardDescriptorThatCannotBeReservedIsLeftToNoFile) {
   }
 }
 
+// Where a file opened on a low descriptor cannot be moved above 2, it is not opened at all.
+TEST(StripListing, AFileThatCannotBeMovedAboveTheStandardDescriptorsIsNotOpened) {
+  Filter run;
+  run.system.RefuseOpen("/dev/null", ENOENT);
+  run.system.AddFile("LISTING", "a\n");
+  run.system.CloseDescriptor(0);
+  run.system.inject = [&](size_t, const std::string& call) { return call == "fcntl" ? EMFILE : 0; };
+  run.Strip("src", "LISTING");
+  EXPECT_EQ(run.Out(), ReadMessage("LISTING"));
+  EXPECT_EQ(run.Source(), "<missing>");
+  EXPECT_EQ(run.Count("read"), 0);
+  // Nothing is asked of the failed copy, and the low descriptor stays taken.
+  EXPECT_EQ(run.Position("fstat -"), -1);
+  EXPECT_EQ(run.Position("close"), -1);
+}
+
 TEST(StripListing, PipesTerminalsAndDevicesAreNeverTheSameFile) {
   Filter run;
   auto terminal = run.system.AddFile("tty", "", File::Device);
