@@ -75,12 +75,19 @@ class Compactor {
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
-    // The whole groups, and then the last, cut to the block: its masks lose every bit past the
-    // block's end before anything is decided from them.
+    // The groups of the block, the last cut to it: its masks lose every bit past the block's end
+    // before anything is decided from them. Step is called in one place: called in two, it was
+    // left out of line by clang, and called for every group.
     const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / GroupBytes * GroupBytes;
-    for (; p < last; p += GroupBytes) out = Step(p, ~Bits{0}, out);
-    auto left = static_cast<size_t>(end - p);
-    out = Step(p, left < GroupBytes ? (Bits{1} << left) - 1 : ~Bits{0}, out);
+    Bits valid = ~Bits{0};
+    for (;; p += GroupBytes) {
+      if (p == last) {
+        auto left = static_cast<size_t>(end - p);
+        if (left < GroupBytes) valid = (Bits{1} << left) - 1;
+      }
+      out = Step(p, valid, out);
+      if (p == last) break;
+    }
     line = inside_ ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
@@ -92,12 +99,7 @@ class Compactor {
   // runs at most, as where annotation lines are few or long, each run is copied by one store of
   // the group that begins with it, with no branch on where the runs lie; where they lie in
   // more, eight bytes at a time.
-  //
-  // Inlined at both its calls, as GCC does by itself: clang kept it out of line and called it
-  // for every group, at 1.37 instructions a byte of source-like listings for the AVX2 build,
-  // where inlined it takes 1.03, as with GCC.
-  __attribute__((always_inline)) unsigned char* Step(const unsigned char* p, Bits valid,
-                                                     unsigned char* out) {
+  unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
     Bits marks = Simd::Mask(group, '@') & valid;
