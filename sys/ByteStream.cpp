@@ -39,10 +39,8 @@ void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   }
   state_.fd = fd;
   state_.standard = standard;
-  state_.regular = S_ISREG(status.st_mode);
+  state_.file = FileIdentity::Of(status);
   state_.empty = status.st_size == 0;
-  state_.device = status.st_dev;
-  state_.inode = status.st_ino;
   done_ = true;
 }
 
@@ -56,20 +54,13 @@ void ByteStream::OpenInput(const char* name) {
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, Direction::Output); }
 
 void ByteStream::Truncate() {
-  if (!state_.standard && state_.regular && !state_.empty) {
+  if (!state_.standard && state_.file.regular && !state_.empty) {
     done_ = system_.Ftruncate(state_.fd, 0) == 0;
   }
 }
 
 bool ByteStream::SameFile(const ByteStream& other) const {
-  return state_.regular && other.state_.regular && state_.device == other.state_.device &&
-         state_.inode == other.state_.inode;
-}
-
-bool ByteStream::SameFile(int fd) const {
-  struct stat status;
-  return state_.regular && system_.Fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_dev == state_.device && status.st_ino == state_.inode;
+  return state_.file.SameRegularFile(other.state_.file);
 }
 
 void ByteStream::GetByte(unsigned char& ch) {

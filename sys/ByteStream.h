@@ -38,8 +38,8 @@ class ByteStream {
   void Truncate();
   // True when both streams are on the same regular file.
   bool SameFile(const ByteStream& other) const;
-  // True when descriptor `fd` is on this stream's file, and it is a regular file.
-  bool SameFile(int fd) const;
+  // True when standard descriptor `fd` was on this stream's file at start, a regular file.
+  bool SameFile(int fd) const { return state_.file.SameRegularFile(process_.AtStart(fd)); }
 
   // The outcome of the most recent operation on this stream.
   bool Done() const { return done_; }
@@ -99,10 +99,8 @@ class ByteStream {
     bool standard = false;  // On standard input or output, which are never closed or truncated.
     bool failed = false;    // A write has failed: the stream takes no more.
     // The file as it was at the open.
-    bool regular = false;
+    FileIdentity file;
     bool empty = false;
-    dev_t device = 0;
-    ino_t inode = 0;
     // Input: the bytes not yet taken, from readPosition to readEnd.
     size_t readPosition = 0;
     size_t readEnd = 0;

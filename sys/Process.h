@@ -1,5 +1,5 @@
-// What every stream of a run shares: the system it speaks to, which standard descriptors were
-// closed when the process started, and the console.
+// What every stream of a run shares: the system it speaks to, what the standard descriptors were
+// on when the process started, and the console.
 #pragma once
 
 #include "Console.h"
@@ -8,7 +8,8 @@
 namespace quillarn {
 
 class Process {
-  unsigned closedAtStart_;  // Bit fd for each of descriptors 0, 1 and 2; the console needs it.
+  unsigned closedAtStart_ = 0;  // Bit fd for each of descriptors 0, 1 and 2.
+  FileIdentity atStart_[3];     // The file each was on, where it was open.
 
  public:
   // Reserves each of descriptors 0, 1 and 2 that is closed, where it can, so that no file the
@@ -18,6 +19,9 @@ class Process {
 
   // True when standard descriptor `fd` (0, 1 or 2) was closed at start; "-" then names nothing.
   bool ClosedAtStart(int fd) const { return (closedAtStart_ & (1U << fd)) != 0; }
+  // The file that standard descriptor `fd` (0, 1 or 2) was on at start. The tool never puts
+  // another file on it: one that was closed and could not be reserved is kept off.
+  const FileIdentity& AtStart(int fd) const { return atStart_[fd]; }
 
   System& system;
   Console console;

@@ -53,10 +53,8 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   Ending ending = Ending::WriteFailed;
   ByteStream SourceFile(process);
   SourceFile.OpenOutput(sourcefilename);
-  // No message goes into the listing, which standard output or standard error may be too (asked
-  // in that order).
-  bool outputIsListing = ListFile.SameFile(1);
-  process.console.Avoid(outputIsListing, ListFile.SameFile(2));
+  // No message goes into the listing, which standard output or standard error may be too.
+  process.console.Avoid(ListFile.SameFile(1), ListFile.SameFile(2));
   // Writing to the listing itself would destroy it before it is read, so it is left as it is.
   bool sameFile = SourceFile.Done() && SourceFile.SameFile(ListFile);
   if (SourceFile.Done() && !sameFile) {

@@ -38,6 +38,22 @@ class System {
   ~System() = default;
 };
 
+// A file as fstat tells of it, enough to know a regular file again under another name or
+// descriptor.
+struct FileIdentity {
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  static FileIdentity Of(const struct stat& status) {
+    return {S_ISREG(status.st_mode), status.st_dev, status.st_ino};
+  }
+  // True when both are the same regular file.
+  bool SameRegularFile(const FileIdentity& other) const {
+    return regular && other.regular && device == other.device && inode == other.inode;
+  }
+};
+
 // The tool's own system: every call goes straight to POSIX.
 class PosixSystem final : public System {
  public:

@@ -352,28 +352,44 @@ TEST_F(Streams, SameFileMeansTheSameRegularFile) {
   }
 }
 
-// A descriptor is on the stream's file when it is on the same regular file: the same inode on
-// the same file system.
-TEST_F(Streams, ADescriptorIsOnTheStreamsFileWhenItIsTheSameRegularFile) {
-  auto file = system.AddFile("listing", "x");
-  auto elsewhere = system.AddFile("elsewhere", "x");
-  elsewhere->inode = file->inode;
-  elsewhere->device = 2;
-  auto other = system.AddFile("other", "x");
-  other->device = file->device;
-  auto fifo = system.AddFile("fifo", "", File::Stream);
-  ByteStream in(process);
-  in.OpenInput("listing");
+// A standard descriptor is on the stream's file when it was on the same regular file at start:
+// the same inode on the same file system. What is put on it later does not count.
+TEST(StandardDescriptors, OneIsOnAStreamsFileWhenItWasTheSameRegularFileAtStart) {
   struct Case {
-    std::shared_ptr<File> onDescriptor;
+    const char* what;
     bool same;
-  } cases[] = {{file, true}, {elsewhere, false}, {other, false}, {fifo, false}};
+  } cases[] = {{"the file", true},
+               {"the same inode elsewhere", false},
+               {"another file", false},
+               {"a stream", false},
+               {"closed", false}};
   for (const Case& c : cases) {
-    system.SetDescriptor(1, c.onDescriptor);
-    EXPECT_EQ(in.SameFile(1), c.same) << c.onDescriptor->inode;
+    ScriptedSystem system;
+    auto file = system.AddFile("listing", "x");
+    auto elsewhere = system.AddFile("elsewhere", "x");
+    elsewhere->inode = file->inode;
+    elsewhere->device = 2;
+    auto other = system.AddFile("other", "x");
+    other->device = file->device;
+    auto fifo = system.AddFile("fifo", "", File::Stream);
+    std::string what = c.what;
+    if (what == "closed") {
+      system.CloseDescriptor(1);
+    } else {
+      system.SetDescriptor(1, what == "the file"                   ? file
+                              : what == "the same inode elsewhere" ? elsewhere
+                              : what == "another file"             ? other
+                                                                   : fifo);
+    }
+    system.RefuseOpen("/dev/null", ENOENT);
+    Process process(system);
+    // Put there after the start, the file is not standard error's.
+    system.SetDescriptor(2, file);
+    ByteStream in(process);
+    in.OpenInput("listing");
+    EXPECT_EQ(in.SameFile(1), c.same) << c.what;
+    EXPECT_FALSE(in.SameFile(2)) << c.what;
   }
-  system.CloseDescriptor(2);
-  EXPECT_FALSE(in.SameFile(2));
 }
 
 // A stream opened again keeps nothing of its earlier file when the new open fails: it is the

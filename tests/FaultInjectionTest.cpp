@@ -104,13 +104,11 @@ struct Request {
 Request Classify(const std::vector<std::string>& log, size_t index) {
   int listFd = 0, sourceFd = 1;
   Request r{Effect::None, 0, 0};
-  int stats = 0;  // The looks at open files after those at start.
   for (size_t i = 0; i < log.size(); ++i) {
     std::vector<std::string> w = Words(log[i]);
     const std::string& call = w[0];
     long result = std::stol(w.back());
     if (i < index) {
-      if (call == "fstat" && i >= 3) ++stats;
       if (call == "open") (w[1] == "LISTING" ? listFd : sourceFd) = static_cast<int>(result);
       if (call == "read") r.bytesReadBefore += static_cast<size_t>(result);
       if (call == "write") r.bytesWrittenBefore += static_cast<size_t>(result);
@@ -120,9 +118,6 @@ Request Classify(const std::vector<std::string>& log, size_t index) {
     // The first three are the look at descriptors 0, 1 and 2 at start: a failure there other
     // than "not open" leaves them as they are.
     if (i < 3) return r;
-    // After those at the listing and the source, the looks at standard output and standard
-    // error ask whether they are the listing: a failure there leaves them as they are.
-    if (call == "fstat" && stats >= 2) return r;
     if (fd == -1 || (call == "fstat" && fd == listFd)) {
       r.effect = Effect::ListingNotOpened;
     } else if (fd == -2 || (call == "fstat" && fd == sourceFd) || call == "ftruncate") {

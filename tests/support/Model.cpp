@@ -46,12 +46,6 @@ class Model {
       Log("open src", sourceFd);
       Log("fstat " + std::to_string(sourceFd), 0);
     }
-    // A listing that is a regular file is compared with standard output and standard error,
-    // which are streams here.
-    if (!c_.listFromStandardInput) {
-      Log("fstat 1", 0);
-      Log("fstat 2", 0);
-    }
     // Only a source that holds bytes is truncated.
     if (!c_.sourceToStandardOutput && c_.sourceExists) {
       Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
