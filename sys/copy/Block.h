@@ -42,10 +42,16 @@ using Word = std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>;
 
 // The number of zeros below the lowest bit set in `bits`: all its bits where none is. The
 // builds for processors with BMI count them by tzcnt, which gives that for zero itself; the
-// others test for zero first.
+// others test for zero first. A 32-bit processor counts a 64-bit mask a half at a time, where
+// the compiler would call the C runtime for it.
 inline unsigned TrailingZeros(uint64_t bits) {
 #if defined(__BMI__) && defined(__x86_64__)
   return static_cast<unsigned>(_tzcnt_u64(bits));
+#elif UINTPTR_MAX == UINT32_MAX
+  auto low = static_cast<uint32_t>(bits);
+  auto high = static_cast<uint32_t>(bits >> 32);
+  if (low != 0) return static_cast<unsigned>(__builtin_ctz(low));
+  return high != 0 ? 32 + static_cast<unsigned>(__builtin_ctz(high)) : 64;
 #else
   return bits != 0 ? static_cast<unsigned>(__builtin_ctzll(bits)) : 64;
 #endif
@@ -71,24 +77,17 @@ class Compactor {
 
  public:
   explicit Compactor(Line line)
-      : startsLine_(line == Line::Start), inside_(line == Line::Annotation) {}
+      : startsLine_(line == Line::Start ? 1 : 0), inside_(line == Line::Annotation ? 1 : 0) {}
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
-    // The groups of the block, the last cut to it: its masks lose every bit past the block's end
-    // before anything is decided from them. Step is called in one place: called in two, it was
-    // left out of line by clang, and called for every group.
+    // The whole groups, then the last, which may be cut by the block's end: its masks lose
+    // every bit past the end before anything is decided from them.
     const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / GroupBytes * GroupBytes;
-    Bits valid = ~Bits{0};
-    for (;; p += GroupBytes) {
-      if (p == last) {
-        auto left = static_cast<size_t>(end - p);
-        if (left < GroupBytes) valid = (Bits{1} << left) - 1;
-      }
-      out = Step(p, valid, out);
-      if (p == last) break;
-    }
-    line = inside_ ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
+    for (; p != last; p += GroupBytes) out = Step(p, ~Bits{0}, out);
+    auto left = static_cast<size_t>(end - p);
+    out = Step(p, left < GroupBytes ? (Bits{1} << left) - 1 : ~Bits{0}, out);
+    line = inside_ != 0 ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
 
@@ -99,7 +98,10 @@ class Compactor {
   // runs at most, as where annotation lines are few or long, each run is copied by one store of
   // the group that begins with it, with no branch on where the runs lie; where they lie in
   // more, eight bytes at a time.
-  unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
+  //
+  // Inlined at both its calls: clang, left to itself, called it for every group.
+  [[gnu::always_inline]] unsigned char* Step(const unsigned char* p, Bits valid,
+                                             unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
     Bits marks = Simd::Mask(group, '@') & valid;
@@ -154,17 +156,18 @@ class Compactor {
   // group's end carries out of the addition, and the next group begins inside it. Past the
   // block's end the mask holds no line feed, so a line open there carries out too.
   Bits Keep(Bits lineFeeds, Bits marks) {
-    Bits lineStarts = lineFeeds << 1 | (startsLine_ ? 1 : 0);
-    Bits starts = (marks & lineStarts) | (inside_ ? 1 : 0);
+    Bits lineStarts = lineFeeds << 1 | startsLine_;
+    Bits starts = (marks & lineStarts) | inside_;
     Bits others = ~lineFeeds;
     Bits sum;
     inside_ = __builtin_add_overflow(others, starts, &sum);
-    startsLine_ = (lineFeeds >> (GroupBytes - 1)) != 0;
+    startsLine_ = lineFeeds >> (GroupBytes - 1);
     return ~(sum ^ others);
   }
 
-  bool startsLine_;  // The next group begins a line.
-  bool inside_;      // The next group begins inside an annotation line.
+  // The two bits carried, as masks of the group's first byte alone.
+  Bits startsLine_;  // 1 where the next group begins a line, else 0.
+  Bits inside_;      // 1 where the next group begins inside an annotation line, else 0.
 };
 
 // The copy of a block with the primitives of `Simd`, as a Function.
