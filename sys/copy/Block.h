@@ -98,10 +98,7 @@ class Compactor {
   // runs at most, as where annotation lines are few or long, each run is copied by one store of
   // the group that begins with it, with no branch on where the runs lie; where they lie in
   // more, eight bytes at a time.
-  //
-  // Inlined at both its calls: clang, left to itself, called it for every group.
-  [[gnu::always_inline]] unsigned char* Step(const unsigned char* p, Bits valid,
-                                             unsigned char* out) {
+  unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
     Bits marks = Simd::Mask(group, '@') & valid;
