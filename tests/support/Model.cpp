@@ -31,21 +31,19 @@ class Model {
   Outcome Run() {
     // Descriptors 0, 1 and 2 are looked at once at start.
     for (int fd = 0; fd <= 2; ++fd) Log("fstat " + std::to_string(fd), 0);
-    int listFd = 0, sourceFd = 1, next = 3;
-    if (c_.listFromStandardInput) {
-      Log("fstat 0", 0);
-    } else {
-      listFd = next++;
-      Log("open LISTING", listFd);
-      Log("fstat " + std::to_string(listFd), 0);
-    }
-    if (c_.sourceToStandardOutput) {
-      Log("fstat 1", 0);
-    } else {
-      sourceFd = next++;
-      Log("open src", sourceFd);
-      Log("fstat " + std::to_string(sourceFd), 0);
-    }
+    // The listing, then the source: a named file is opened on the next descriptor free; either
+    // is looked at once it is there.
+    int next = 3;
+    auto openStream = [&](bool standard, int fd, const std::string& name) {
+      if (!standard) {
+        fd = next++;
+        Log("open " + name, fd);
+      }
+      Log("fstat " + std::to_string(fd), 0);
+      return fd;
+    };
+    int listFd = openStream(c_.listFromStandardInput, 0, "LISTING");
+    int sourceFd = openStream(c_.sourceToStandardOutput, 1, "src");
     // Only a source that holds bytes is truncated.
     if (!c_.sourceToStandardOutput && c_.sourceExists) {
       Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
