@@ -116,9 +116,9 @@ class ByteStream {
   void MakeRoom();
   // Writes out the full block that a byte now follows.
   void Flush();
+  // Reads the next block, as TakeBlock does, for GetByte and Eof to take a byte at a time.
   bool Fill() {
-    ssize_t n = system_.ReadBlock(state_.fd, buffer_.Data(), BlockSize);
-    done_ = n >= 0;
+    ssize_t n = TakeBlock();
     state_.readPosition = 0;
     state_.readEnd = n > 0 ? static_cast<size_t>(n) : 0;
     return n > 0;
