@@ -25,19 +25,19 @@ def numbered_lines(count):
 class Traced(ToolTest):
     """Runs of the tool under strace."""
 
-    def strace(self, args, inject=None, **kwargs):
+    def strace(self, args, inject=None, paths=(), **kwargs):
         """Runs the tool under strace and returns its result and its reads and writes as
-        (name, descriptor, count, result or errno name)."""
+        (name, descriptor, count, result or errno name); `paths` as for strace.command."""
         log = self.path("trace")
-        prefix = strace.command(log, ["read", "write"], inject=[inject] if inject else [])
+        prefix = strace.command(log, ["read", "write"], inject=[inject] if inject else [], paths=paths)
         result = self.run_tool(*args, prefix=prefix, **kwargs)
         return result, [(c.name, c.fd, c.count, c.error or c.result) for c in strace.read_log(log)]
 
-    def reads_before_the_listing(self, args):
-        """How many read requests a run makes before the first one on the listing, which asks
-        for 1024 bytes: a dynamically linked build reads its libraries first."""
-        _, calls = self.strace(args)
-        return next(i for i, c in enumerate(calls) if c[0] == "read" and c[2] == 1024)
+    def the_listing(self):
+        """strace's -P for the listing: only the requests on it are traced, and an injection's
+        when= counts them alone, not the reads of a dynamic build's libraries or of a
+        sanitizer's start-up, whose number varies from run to run."""
+        return [os.path.realpath(self.path("LISTING"))]
 
 
 @watched_by_strace
@@ -67,8 +67,7 @@ class ForcedRequests(Traced):
         listing = numbered_lines(300)
         self.write("LISTING", listing)
         self.write("src", b"old\n")
-        third = self.reads_before_the_listing(["src"]) + 3
-        result, calls = self.strace(["src"], "read:error=EIO:when=%d" % third)
+        result, calls = self.strace(["src"], "read:error=EIO:when=3", paths=self.the_listing())
         self.assertEqual((result.stdout, result.stderr), (read_message(b"LISTING"), b""))
         self.assertEqual(self.read("src"), drop_annotations(listing[:2048]))
         self.assertEqual(self.read("LISTING"), listing)
@@ -79,9 +78,9 @@ class ForcedRequests(Traced):
     def test_a_read_that_fails_midway_is_told_on_standard_error_when_standard_output_is_the_listing(self):
         listing = numbered_lines(300)
         self.write("LISTING", listing)
-        third = self.reads_before_the_listing(["src"]) + 3
         with open(self.path("LISTING"), "ab") as out:
-            result, _ = self.strace(["src"], "read:error=EIO:when=%d" % third, stdout=out)
+            result, _ = self.strace(["src"], "read:error=EIO:when=3", paths=self.the_listing(),
+                                    stdout=out)
         self.assertEqual(result.stderr, read_message(b"LISTING"))
         self.assertEqual(self.read("src"), drop_annotations(listing[:2048]))
         self.assertEqual(self.read("LISTING"), listing)
@@ -97,12 +96,10 @@ class ForcedRequests(Traced):
         # Above the files a coverage build writes when it ends, which are not to fail.
         limit = 2500
 
-        # The limit holds for strace as well, so its log goes where no limit applies. Only the
-        # reads of the listing are traced and counted: how many a sanitizer's start-up makes
-        # varies from run to run.
+        # The limit holds for strace as well, so its log goes where no limit applies.
         def failing_read(n):
             return strace.command("/dev/null", ["read"], inject=["read:error=EIO:when=%d" % n],
-                                  paths=[os.path.realpath(self.path("LISTING"))])
+                                  paths=self.the_listing())
 
         result = self.run_tool("src", prefix=failing_read(4), preexec_fn=limited(limit))
         self.assertEqual((result.stdout, result.stderr),
@@ -239,11 +236,10 @@ class ChangingListing(Traced):
     def run_changing(self, listing, change):
         self.write("LISTING", listing)
         log = self.path("trace")
-        # strace counts every read request, those of a dynamic build's start included; this holds
-        # the second one on the listing back for far longer than the change takes.
-        second = self.reads_before_the_listing(["src"]) + 2
-        inject = ["read:delay_enter=3000000:when=%d" % second]
-        tracer = subprocess.Popen([*strace.command(log, ["read"], inject=inject), QUILLARN, "src"],
+        # This holds the second read of the listing back for far longer than the change takes.
+        inject = ["read:delay_enter=3000000:when=2"]
+        tracer = subprocess.Popen([*strace.command(log, ["read"], inject=inject, paths=self.the_listing()),
+                                   QUILLARN, "src"],
                                   cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
         try:
