@@ -37,7 +37,7 @@
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 // A mask as wide as the processor's word, so that each step of its arithmetic is one
-// instruction: a 32-bit processor works on groups of 32 bytes.
+// instruction: the x86 builds but AVX-512's work on groups of 32 bytes on a 32-bit processor.
 using Word = std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>;
 
 // The number of zeros below the lowest bit set in `bits`: all its bits where none is. The

@@ -1,8 +1,8 @@
 // The copy of one block of the listing: the kept bytes of the block go to the source, with the
 // annotation lines left out. The vector builds share one algorithm (Block.h), on groups of 64
-// bytes (32 on a 32-bit processor), through a few primitives that each supplies for its
-// instruction set (x86/, arm/); the portable build (Portable.cpp) leaves the searching and
-// copying to the C library. Dispatch.cpp chooses one.
+// bytes (32 in i386's SSE2, SSSE3 and AVX2 builds), through a few primitives that each supplies
+// for its instruction set (x86/, arm/); the portable build (Portable.cpp) leaves the searching
+// and copying to the C library. Dispatch.cpp chooses one.
 #pragma once
 
 #include <cstddef>
