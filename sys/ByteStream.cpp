@@ -9,12 +9,19 @@
 
 namespace quillarn {
 
+FileIdentity Look(const Process& process, const char* name) {
+  if (IsStandardName(name)) return process.standard.File(0);
+  struct stat status;
+  if (process.system.Stat(name, &status) < 0) return {};
+  return FileIdentity::Of(status);
+}
+
 void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   done_ = false;
   int fd;
   bool standard = IsStandardName(name);
   if (standard) {
-    if (process_.ClosedAtStart(standardFd)) return;
+    if (process_.standard.Closed(standardFd)) return;
     fd = standardFd;
   } else {
     if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;
@@ -22,11 +29,12 @@ void ByteStream::Open(const char* name, int standardFd, Direction direction) {
     Assign(path, sizeof path, name, MaxNameLength + 1);
     fd = system_.Open(path, direction == Direction::Input ? O_RDONLY : O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return;
-    // A standard descriptor that was closed at start and could not be reserved is left to no
-    // file: the file moves above it, and it stays taken, by the file, so that no message
-    // meant for a standard stream goes into the file (the console keeps off it).
+    // A standard descriptor closed at start is left closed: a file opened there moves above 2,
+    // so that no message meant for a standard stream goes into it, and no name that leads to
+    // the descriptor, such as /dev/stdin, reaches the file.
     if (fd <= 2) {
       int above = system_.Fcntl(fd, F_DUPFD, 3);
+      system_.Close(fd);
       if (above < 0) return;
       fd = above;
     }
@@ -54,13 +62,9 @@ void ByteStream::OpenInput(const char* name) {
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, Direction::Output); }
 
 void ByteStream::Truncate() {
-  if (!state_.standard && state_.file.regular && !state_.empty) {
+  if (!state_.standard && state_.file.IsRegular() && !state_.empty) {
     done_ = system_.Ftruncate(state_.fd, 0) == 0;
   }
-}
-
-bool ByteStream::SameFile(const ByteStream& other) const {
-  return state_.file.SameRegularFile(other.state_.file);
 }
 
 void ByteStream::GetByte(unsigned char& ch) {

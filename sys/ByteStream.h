@@ -18,12 +18,18 @@ namespace quillarn {
 constexpr size_t MaxNameLength = 1000;
 // The buffer a name is copied into for opening holds this many characters and a NUL.
 constexpr size_t MaxFilenameLength = 1024;
+static_assert(MaxNameLength <= MaxFilenameLength,
+              "a name the tool opens must fit the buffer whole, with its NUL after it");
 // True when `name` is exactly "-".
 inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
 
+// What `name` leads to, looked at without opening it: for "-", what standard input was at start.
+// A name of any length is looked at, whole. Kind::None where the look fails.
+FileIdentity Look(const Process& process, const char* name);
+
 class ByteStream {
  public:
-  explicit ByteStream(Process& process) : process_(process), system_(process.system) {}
+  explicit ByteStream(const Process& process) : process_(process), system_(process.system) {}
 
   // A stream is opened once, or again once it is closed.
   // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
@@ -36,14 +42,13 @@ class ByteStream {
   // left as they are, and so is a file that is empty already: on some file systems a truncation
   // makes the file's later close wait until its data is on disk.
   void Truncate();
-  // True when both streams are on the same regular file.
-  bool SameFile(const ByteStream& other) const;
-  // True when standard descriptor `fd` was on this stream's file at start, a regular file.
-  bool SameFile(int fd) const { return state_.file.SameRegularFile(process_.AtStart(fd)); }
+  // The file the stream was opened on, as it was at the open; Kind::None when it is not open.
+  const FileIdentity& Identity() const { return state_.file; }
 
   // The outcome of the most recent operation on this stream.
   bool Done() const { return done_; }
 
+  // The stream operation EOF, named Eof as EOF is the C library's macro.
   // For an input stream: false while unread bytes are buffered. Otherwise reads the next block
   // and is true when the request returned 0 bytes. Nothing of that is remembered: the next call
   // reads again. A failed request is not end of input: the result is false and Done is false.
@@ -126,7 +131,7 @@ class ByteStream {
 
   using Buffer = PaddedBuffer<8 * BlockSize>;
 
-  Process& process_;
+  const Process& process_;
   System& system_;
   State state_;
   bool done_ = false;

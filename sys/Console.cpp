@@ -2,9 +2,23 @@
 
 namespace quillarn {
 
-void Console::Avoid(bool standardOutput, bool standardError) {
-  if (standardError) fallbackFd_ = -1;
-  if (standardOutput || fd_ == 2) fd_ = fallbackFd_;
+Console::Console(System& system, const StandardDescriptors& standard)
+    : system_(system), standard_(standard) {
+  Bar(standard.Closed(1), standard.Closed(2));
+}
+
+void Console::KeepOutOf(const FileIdentity& file) {
+  Bar(standard_.File(1).SameRegularFile(file), standard_.File(2).SameRegularFile(file));
+}
+
+void Console::KeepOffStandardOutput() {
+  Bar(true, false);
+  KeepOutOf(standard_.File(1));
+}
+
+void Console::Bar(bool output, bool error) {
+  if (error) fallbackFd_ = -1;
+  if (output || fd_ == 2) fd_ = fallbackFd_;
 }
 
 void Console::WriteString(const char* s) {

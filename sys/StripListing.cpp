@@ -12,11 +12,17 @@ enum class Ending { Complete, ReadFailed, WriteFailed };
 // listing, after a line feed, and after a read request that returned 0 bytes inside a line; a
 // read request that returns 0 bytes at a line start ends the listing.
 Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
-  copy::Function compact = copy::Select().copy;
+  // An existing source is emptied only once the listing's first read has answered, so that a
+  // listing that cannot be read at all leaves it as it was.
+  ssize_t count = ListFile.TakeBlock();
+  if (count < 0) return Ending::ReadFailed;
+  SourceFile.Truncate();
+  if (!SourceFile.Done()) return Ending::WriteFailed;
+
+  copy::Function copy = copy::Select().copy;
   copy::Line line = copy::Line::Start;
   const unsigned char* p = ListFile.Block();
-  for (;;) {
-    ssize_t count = ListFile.TakeBlock();
+  for (;; count = ListFile.TakeBlock()) {
     if (count <= 0) {
       if (count < 0) return Ending::ReadFailed;
       if (line == copy::Line::Start) return Ending::Complete;
@@ -24,7 +30,7 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
       continue;
     }
     unsigned char* tail = SourceFile.Tail();
-    SourceFile.Commit(static_cast<size_t>(compact(line, p, p + count, tail) - tail));
+    SourceFile.Commit(static_cast<size_t>(copy(line, p, p + count, tail) - tail));
     if (!SourceFile.Done()) return Ending::WriteFailed;
   }
 }
@@ -43,31 +49,43 @@ void Report(Console& console, const char* message, const char* name) {
 }  // namespace
 
 void StripListing(Process& process, const char* sourcefilename, const char* listfilename) {
+  Console& console = process.console;
   ByteStream ListFile(process);
   ListFile.OpenInput(listfilename);
+  // No message goes into the listing, whether it could be opened or not.
+  console.KeepOutOf(ListFile.Done() ? ListFile.Identity() : Look(process, listfilename));
   if (!ListFile.Done()) {
-    Report(process.console, CannotRead, listfilename);
+    Report(console, CannotRead, listfilename);
     return;
   }
 
-  Ending ending = Ending::WriteFailed;
   ByteStream SourceFile(process);
   SourceFile.OpenOutput(sourcefilename);
-  // No message goes into the listing, which standard output or standard error may be too.
-  process.console.Avoid(ListFile.SameFile(1), ListFile.SameFile(2));
-  // Writing to the listing itself would destroy it before it is read, so it is left as it is.
-  bool sameFile = SourceFile.Done() && SourceFile.SameFile(ListFile);
-  if (SourceFile.Done() && !sameFile) {
-    SourceFile.Truncate();
-    if (SourceFile.Done()) ending = Copy(ListFile, SourceFile);
+  if (!SourceFile.Done()) {
+    ListFile.Close();
+    Report(console, CannotWrite, sourcefilename);
+    return;
   }
+  // Nor into the source, once it is open.
+  if (IsStandardName(sourcefilename)) console.KeepOffStandardOutput();
+  console.KeepOutOf(SourceFile.Identity());
+  // Writing to the listing itself would destroy it before it is read, and a FIFO would give
+  // back what was written to it, without end: the source is left as it is.
+  if (SourceFile.Identity().SameRegularFileOrFifo(ListFile.Identity())) {
+    ListFile.Close();
+    SourceFile.Close();
+    Report(console, CannotWrite, sourcefilename);
+    return;
+  }
+
+  Ending ending = Copy(ListFile, SourceFile);
   ListFile.Close();
   SourceFile.Close();
   // What was read before a failed read still goes out when the source is closed, so that write
   // can fail too: then both are told, the read first.
-  if (ending == Ending::ReadFailed) Report(process.console, CannotRead, listfilename);
+  if (ending == Ending::ReadFailed) Report(console, CannotRead, listfilename);
   if (ending == Ending::WriteFailed || !SourceFile.Done()) {
-    Report(process.console, CannotWrite, sourcefilename);
+    Report(console, CannotWrite, sourcefilename);
   }
 }
 

@@ -51,6 +51,10 @@ int PosixSystem::Close(int fd) { return Result(::close(fd)); }
 
 int PosixSystem::Fstat(int fd, struct stat* status) { return Result(::fstat(fd, status)); }
 
+int PosixSystem::Stat(const char* name, struct stat* status) {
+  return Result(::stat(name, status));
+}
+
 int PosixSystem::Ftruncate(int fd, off_t length) { return Result(::ftruncate(fd, length)); }
 
 int PosixSystem::Fcntl(int fd, int command, int argument) {

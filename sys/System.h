@@ -21,6 +21,8 @@ class System {
   virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
   virtual int Close(int fd) = 0;
   virtual int Fstat(int fd, struct stat* status) = 0;
+  // What `name` leads to, looked at without opening it.
+  virtual int Stat(const char* name, struct stat* status) = 0;
   virtual int Ftruncate(int fd, off_t length) = 0;
   // Only F_DUPFD, with the lowest descriptor the copy may have.
   virtual int Fcntl(int fd, int command, int argument) = 0;
@@ -38,19 +40,34 @@ class System {
   ~System() = default;
 };
 
-// A file as fstat tells of it, enough to know a regular file again under another name or
-// descriptor.
+// A file as stat tells of it, enough to know a regular file or a FIFO again under another name
+// or descriptor: by its device and inode.
 struct FileIdentity {
-  bool regular = false;
+  // None: nothing is known of it (closed, or the look failed).
+  enum class Kind : unsigned char { None, Regular, Fifo, Other };
+  Kind kind = Kind::None;
   dev_t device = 0;
   ino_t inode = 0;
 
   static FileIdentity Of(const struct stat& status) {
-    return {S_ISREG(status.st_mode), status.st_dev, status.st_ino};
+    Kind kind = S_ISREG(status.st_mode)    ? Kind::Regular
+                : S_ISFIFO(status.st_mode) ? Kind::Fifo
+                                           : Kind::Other;
+    return {kind, status.st_dev, status.st_ino};
   }
-  // True when both are the same regular file.
-  bool SameRegularFile(const FileIdentity& other) const {
-    return regular && other.regular && device == other.device && inode == other.inode;
+  bool IsRegular() const { return kind == Kind::Regular; }
+  // True when both are the same regular file: one that a message must not be written into when
+  // it is the other.
+  bool SameRegularFile(const FileIdentity& other) const { return IsRegular() && SameInode(other); }
+  // True when both are the same regular file or the same FIFO (a pipe too): what is written to
+  // one comes back from the other. Devices, a terminal among them, are never the same.
+  bool SameRegularFileOrFifo(const FileIdentity& other) const {
+    return (IsRegular() || kind == Kind::Fifo) && SameInode(other);
+  }
+
+ private:
+  bool SameInode(const FileIdentity& other) const {
+    return kind == other.kind && device == other.device && inode == other.inode;
   }
 };
 
@@ -62,6 +79,7 @@ class PosixSystem final : public System {
   ssize_t Write(int fd, const void* buffer, size_t count) override;
   int Close(int fd) override;
   int Fstat(int fd, struct stat* status) override;
+  int Stat(const char* name, struct stat* status) override;
   int Ftruncate(int fd, off_t length) override;
   int Fcntl(int fd, int command, int argument) override;
 };

@@ -133,8 +133,8 @@ TEST_F(Streams, AStreamThatIsNotOpenMakesNoRequest) {
   system.log.clear();
   for (ByteStream* stream : {&never, &closed, &failed}) {
     stream->Truncate();
-    EXPECT_FALSE(stream->SameFile(*stream));
-    EXPECT_FALSE(stream->SameFile(1));
+    EXPECT_FALSE(stream->Identity().SameRegularFileOrFifo(stream->Identity()));
+    EXPECT_TRUE(stream->Identity().kind == FileIdentity::Kind::None);
     stream->Close();
   }
   EXPECT_EQ(system.log, std::vector<std::string>{});
@@ -327,68 +327,41 @@ TEST_F(Streams, TruncateLeavesStandardOutputAndOtherKindsOfFileAlone) {
   for (const std::string& entry : system.log) EXPECT_EQ(entry.find("ftruncate"), std::string::npos);
 }
 
-TEST_F(Streams, SameFileMeansTheSameRegularFile) {
+// The listing and the source are one file when both are the same regular file or the same FIFO,
+// by any name: the same inode on the same file system. Devices, a terminal among them, never are.
+TEST_F(Streams, IdentityTellsTheSameRegularFileOrFifoByAnyName) {
   auto file = system.AddFile("listing", "x");
   system.Link("link", file);
   system.AddFile("other", "x");
   // The same inode number on another file system is another file.
   system.AddFile("elsewhere", "x")->inode = file->inode;
   system.Find("elsewhere")->device = 2;
+  auto fifo = system.AddFile("fifo", "", File::Stream);
+  system.Link("fifo link", fifo);
+  system.AddFile("tty", "", File::Device);
   system.SetDescriptor(0, file);
   struct Case {
     const char* input;
     const char* output;
     bool same;
-  } cases[] = {{"listing", "listing", true},    {"listing", "link", true},
-               {"-", "listing", true},          {"listing", "other", false},
-               {"listing", "elsewhere", false}, {"/dev/null", "/dev/null", false}};
+  } cases[] = {{"listing", "listing", true},
+               {"listing", "link", true},
+               {"-", "listing", true},
+               {"listing", "other", false},
+               {"listing", "elsewhere", false},
+               {"/dev/null", "/dev/null", false},
+               {"tty", "tty", false},
+               {"fifo", "fifo link", true},
+               {"fifo", "-", false}};
   for (const Case& c : cases) {
     ByteStream in(process), out(process);
     in.OpenInput(c.input);
     out.OpenOutput(c.output);
-    EXPECT_EQ(out.SameFile(in), c.same) << c.input << " " << c.output;
+    ASSERT_TRUE(in.Done() && out.Done()) << c.input << " " << c.output;
+    EXPECT_EQ(out.Identity().SameRegularFileOrFifo(in.Identity()), c.same)
+        << c.input << " " << c.output;
     in.Close();
     out.Close();
-  }
-}
-
-// A standard descriptor is on the stream's file when it was on the same regular file at start:
-// the same inode on the same file system. What is put on it later does not count.
-TEST(StandardDescriptors, OneIsOnAStreamsFileWhenItWasTheSameRegularFileAtStart) {
-  struct Case {
-    const char* what;
-    bool same;
-  } cases[] = {{"the file", true},
-               {"the same inode elsewhere", false},
-               {"another file", false},
-               {"a stream", false},
-               {"closed", false}};
-  for (const Case& c : cases) {
-    ScriptedSystem system;
-    auto file = system.AddFile("listing", "x");
-    auto elsewhere = system.AddFile("elsewhere", "x");
-    elsewhere->inode = file->inode;
-    elsewhere->device = 2;
-    auto other = system.AddFile("other", "x");
-    other->device = file->device;
-    auto fifo = system.AddFile("fifo", "", File::Stream);
-    std::string what = c.what;
-    if (what == "closed") {
-      system.CloseDescriptor(1);
-    } else {
-      system.SetDescriptor(1, what == "the file"                   ? file
-                              : what == "the same inode elsewhere" ? elsewhere
-                              : what == "another file"             ? other
-                                                                   : fifo);
-    }
-    system.RefuseOpen("/dev/null", ENOENT);
-    Process process(system);
-    // Put there after the start, the file is not standard error's.
-    system.SetDescriptor(2, file);
-    ByteStream in(process);
-    in.OpenInput("listing");
-    EXPECT_EQ(in.SameFile(1), c.same) << c.what;
-    EXPECT_FALSE(in.SameFile(2)) << c.what;
   }
 }
 
@@ -401,11 +374,11 @@ TEST_F(Streams, AFailedOpenKeepsNothingOfTheFileOpenedBefore) {
   ByteStream in(process), out(process);
   in.OpenInput("listing");
   out.OpenOutput("listing");
-  ASSERT_TRUE(out.SameFile(in));
+  ASSERT_TRUE(out.Identity().SameRegularFile(in.Identity()));
   out.Close();
   out.OpenOutput("refused");
   EXPECT_FALSE(out.Done());
-  EXPECT_FALSE(out.SameFile(in));
+  EXPECT_FALSE(out.Identity().SameRegularFile(in.Identity()));
   system.log.clear();
   out.Truncate();
   EXPECT_EQ(system.log, std::vector<std::string>{});
@@ -415,27 +388,7 @@ TEST_F(Streams, AFailedOpenKeepsNothingOfTheFileOpenedBefore) {
   in.Close();
   in.OpenInput("dir");
   EXPECT_FALSE(in.Done());
-  EXPECT_FALSE(out.SameFile(in));
-}
-
-TEST(StandardDescriptors, ThoseClosedAtStartAreReservedAndNameNothing) {
-  ScriptedSystem system;
-  system.CloseDescriptor(0);
-  system.CloseDescriptor(1);
-  Process process(system);
-  EXPECT_TRUE(process.ClosedAtStart(0));
-  EXPECT_TRUE(process.ClosedAtStart(1));
-  EXPECT_FALSE(process.ClosedAtStart(2));
-  EXPECT_EQ(system.OnDescriptor(0), system.Find("/dev/null"));
-  EXPECT_EQ(system.OnDescriptor(1), system.Find("/dev/null"));
-  ByteStream in(process), out(process), file(process);
-  in.OpenInput("-");
-  EXPECT_FALSE(in.Done());
-  out.OpenOutput("-");
-  EXPECT_FALSE(out.Done());
-  file.OpenOutput("file");
-  EXPECT_TRUE(file.Done());
-  EXPECT_EQ(system.OnDescriptor(3), system.Find("file"));
+  EXPECT_FALSE(out.Identity().SameRegularFile(in.Identity()));
 }
 
 }  // namespace

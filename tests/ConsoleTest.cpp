@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Process.h"
 #include "ScriptedSystem.h"
 
 namespace quillarn::test {
@@ -14,7 +15,8 @@ namespace {
 
 TEST(Console, AMessageReachesStandardOutputWholeAtItsLineEnd) {
   ScriptedSystem system;
-  Console console(system);
+  Process process(system);
+  Console& console = process.console;
   console.WriteString("one");
   console.WriteString(" two");
   EXPECT_EQ(system.Requests(1), "");
@@ -34,7 +36,8 @@ TEST(Console, ALongMessageGoesOutIn1024BytePiecesAndTheRestAtItsLineEnd) {
   };
   for (const Case& c : cases) {
     ScriptedSystem system;
-    Console console(system);
+    Process process(system);
+    Console& console = process.console;
     std::string text(c.length, 'm');
     console.WriteString(text.c_str());
     console.WriteLn();
@@ -54,7 +57,8 @@ TEST(Console, WhatStandardOutputCannotTakeGoesToStandardError) {
   for (const Case& c : cases) {
     ScriptedSystem system;
     system.OnDescriptor(1)->writes = {c.failure};
-    Console console(system);
+    Process process(system);
+    Console& console = process.console;
     console.WriteString("first");
     console.WriteLn();
     console.WriteString("second");
@@ -64,47 +68,88 @@ TEST(Console, WhatStandardOutputCannotTakeGoesToStandardError) {
   }
 }
 
-// Standard output is kept off when it was closed at start or is the listing, standard error
-// likewise; where standard output then fails, what it could not take goes where it may.
-TEST(Console, KeepsOffTheStandardStreamsItIsToldToAvoid) {
+// The console writes no message into a file of the run: a standard stream on the listing's or
+// the source's regular file at start, or standard output once it carries the source. What one
+// stream may not take goes to the other, where it may; else nowhere.
+TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
   struct Case {
-    bool output, error, outputFails;
-    std::string out, errors;
+    const char* what;
+    const char* out;  // What standard output and standard error are on at start: a file's
+    const char* err;  // name, "stream" (their own pipes), "pipe" (one pipe) or "closed".
+    bool sourceIsStandardOutput;
+    bool outputFails;
+    const char* wantOut;
+    const char* wantErrors;
   } cases[] = {
-      {true, false, false, "", "message\n"}, {false, true, false, "message\n", ""},
-      {true, true, false, "", ""},           {false, true, true, "", ""},
-      {false, false, true, "", "message\n"},
+      {"neither is a file of the run", "stream", "stream", false, false, "message\n", ""},
+      {"standard output is the listing", "listing", "stream", false, false, "", "message\n"},
+      {"standard error is the listing", "stream", "listing", false, false, "message\n", ""},
+      {"both are the listing", "listing", "listing", false, false, "", ""},
+      {"standard output is the source", "source", "stream", false, false, "", "message\n"},
+      {"standard error is the source", "stream", "source", false, false, "message\n", ""},
+      {"standard output is the listing, standard error the source", "listing", "source", false,
+       false, "", ""},
+      {"standard output carries the source", "stream", "stream", true, false, "", "message\n"},
+      {"both are one regular file that carries the source", "other", "other", true, false, "", ""},
+      {"both are one pipe that carries the source", "pipe", "pipe", true, false, "", "message\n"},
+      {"standard output closed", "closed", "stream", false, false, "", "message\n"},
+      {"standard output closed, standard error the listing", "closed", "listing", false, false, "",
+       ""},
+      {"standard output fails, standard error the source", "stream", "source", false, true, "", ""},
+      {"standard output fails", "stream", "stream", false, true, "", "message\n"},
   };
   for (const Case& c : cases) {
     ScriptedSystem system;
+    system.AddFile("listing", "listing bytes");
+    system.AddFile("source", "source bytes");
+    system.AddFile("other", "other bytes");
+    auto pipe = system.AddFile("pipe", "", File::Stream);
+    for (int fd : {1, 2}) {
+      std::string on = fd == 1 ? c.out : c.err;
+      if (on == "closed") system.CloseDescriptor(fd);
+      if (on == "pipe") system.SetDescriptor(fd, pipe);
+      if (on != "closed" && on != "pipe" && on != "stream")
+        system.SetDescriptor(fd, system.Find(on));
+    }
     if (c.outputFails) system.OnDescriptor(1)->writes = {Step::Error(EPIPE)};
-    Console console(system);
-    console.Avoid(c.output, c.error);
+    Process process(system);
+    Console& console = process.console;
+    auto identity = [&](const char* name) {
+      struct stat status;
+      EXPECT_EQ(system.Stat(name, &status), 0);
+      return FileIdentity::Of(status);
+    };
+    console.KeepOutOf(identity("listing"));
+    if (c.sourceIsStandardOutput) {
+      console.KeepOffStandardOutput();
+    } else {
+      console.KeepOutOf(identity("source"));
+    }
     console.WriteString("message");
     console.WriteLn();
-    std::string what =
-        std::to_string(c.output) + std::to_string(c.error) + std::to_string(c.outputFails);
-    EXPECT_EQ(system.OnDescriptor(1)->data, c.out) << what;
-    EXPECT_EQ(system.OnDescriptor(2)->data, c.errors) << what;
-    if (c.output) {
-      EXPECT_EQ(system.Requests(1), "") << what;
+    for (int fd : {1, 2}) {
+      std::string on = fd == 1 ? c.out : c.err;
+      std::string want = fd == 1 ? c.wantOut : c.wantErrors;
+      // A file of the run keeps its bytes; a stream holds what was written to it.
+      if (on == "stream") {
+        EXPECT_EQ(system.OnDescriptor(fd)->data, want) << c.what << ", descriptor " << fd;
+      }
     }
-    if (c.error) {
-      EXPECT_EQ(system.Requests(2), "") << what;
+    std::string want = std::string(c.wantOut) + c.wantErrors;
+    EXPECT_EQ(system.Find("listing")->data, "listing bytes") << c.what;
+    EXPECT_EQ(system.Find("source")->data, "source bytes") << c.what;
+    EXPECT_EQ(system.Find("other")->data, "other bytes") << c.what;
+    if (std::string(c.out) == "pipe") {
+      EXPECT_EQ(pipe->data, want) << c.what;
+    }
+    // A stream kept off is not even tried.
+    if (std::string(c.wantOut).empty() && !c.outputFails) {
+      EXPECT_EQ(system.Requests(1, "write"), "") << c.what;
+    }
+    if (std::string(c.wantErrors).empty()) {
+      EXPECT_EQ(system.Requests(2, "write"), "") << c.what;
     }
   }
-}
-
-// What was avoided stays avoided: standard output closed at start, and then standard error found
-// to be the listing, leaves no stream to write to.
-TEST(Console, AvoidingAgainKeepsWhatWasAvoided) {
-  ScriptedSystem system;
-  Console console(system);
-  console.Avoid(true, false);
-  console.Avoid(false, true);
-  console.WriteString("message");
-  console.WriteLn();
-  EXPECT_EQ(system.log, std::vector<std::string>{});
 }
 
 TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
@@ -119,7 +164,8 @@ TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
   for (const Case& c : cases) {
     ScriptedSystem system;
     system.OnDescriptor(1)->writes = c.writes;
-    Console console(system);
+    Process process(system);
+    Console& console = process.console;
     std::string text(2000, 'a');
     text[1500] = 'b';
     console.WriteString(text.c_str());

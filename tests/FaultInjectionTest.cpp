@@ -98,6 +98,7 @@ enum class Effect {
 struct Request {
   Effect effect;
   size_t bytesReadBefore, bytesWrittenBefore;  // By the requests before it.
+  size_t readsBefore = 0;                      // The read requests before it.
 };
 
 // Classifies request `index` (from 0) of a clean run's log by what it was for.
@@ -110,7 +111,10 @@ Request Classify(const std::vector<std::string>& log, size_t index) {
     long result = std::stol(w.back());
     if (i < index) {
       if (call == "open") (w[1] == "LISTING" ? listFd : sourceFd) = static_cast<int>(result);
-      if (call == "read") r.bytesReadBefore += static_cast<size_t>(result);
+      if (call == "read") {
+        r.bytesReadBefore += static_cast<size_t>(result);
+        ++r.readsBefore;
+      }
       if (call == "write") r.bytesWrittenBefore += static_cast<size_t>(result);
       continue;
     }
@@ -200,12 +204,16 @@ void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const R
                 all.compare(all.size() - message.size(), message.size(), message) == 0)
         << all;
   }
-  if (!once && !message.empty()) {
-    // Standard output fails too, so the messages are on standard error.
+  // Once the source is open on standard output, no message goes there.
+  bool sourceOpen = first.effect == Effect::ReadFailed || first.effect == Effect::WriteFailed ||
+                    first.effect == Effect::CloseFailed;
+  bool keptOffOutput = s.sourceToStandardOutput && sourceOpen;
+  if ((!once || keptOffOutput) && !message.empty()) {
+    // Standard output fails too, or carries the source, so the messages are on standard error.
     EXPECT_EQ(o.errors, message);
   }
   std::string source = o.source;
-  if (s.sourceToStandardOutput && !message.empty() && once) {
+  if (s.sourceToStandardOutput && !message.empty() && once && !keptOffOutput) {
     source.resize(source.size() - std::min(source.size(), message.size()));
   }
   switch (first.effect) {
@@ -222,9 +230,12 @@ void CheckRun(const Scenario& s, const Outcome& clean, const Outcome& o, const R
       break;
     case Effect::ReadFailed: {
       // Nothing that was read is lost, unless the source's own request failed after it: then
-      // what was written before the read stays.
+      // what was written before the read stays. Where the first read fails, an existing source
+      // is left as it was.
       std::string read = DropAnnotations(s.listing.substr(0, first.bytesReadBefore));
-      if (sourceFails) {
+      if (first.readsBefore == 0 && !s.sourceToStandardOutput) {
+        EXPECT_EQ(source, OldSource);
+      } else if (sourceFails) {
         EXPECT_GE(source.size(), first.bytesWrittenBefore);
         EXPECT_EQ(read.compare(0, source.size(), source), 0);
       } else {
@@ -318,19 +329,6 @@ TEST(FaultInjection, AnInterruptedReadOrWriteChangesNothing) {
       EXPECT_EQ(o.out + o.errors, clean.out + clean.errors) << s.what << ", request " << n;
     }
   }
-}
-
-// A write of nothing makes no request at all; one that fails midway tells how much went out.
-TEST(FaultInjection, WriteAllTellsHowMuchWentOut) {
-  ScriptedSystem system;
-  const char buffer[] = "abcdef";
-  EXPECT_EQ(system.WriteAll(1, buffer, 0), 0U);
-  EXPECT_EQ(system.log, std::vector<std::string>{});
-  system.OnDescriptor(1)->writes = {Step::Bytes(2), Step::Error(EINTR), Step::Bytes(1),
-                                    Step::Error(EIO)};
-  EXPECT_EQ(system.WriteAll(1, buffer, 6), 3U);
-  EXPECT_EQ(system.Requests(1), "write 1 6 = 2; write 1 4 = -4; write 1 4 = 1; write 1 3 = -5");
-  EXPECT_EQ(system.OnDescriptor(1)->data, "abc");
 }
 
 }  // namespace

@@ -292,15 +292,21 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     const char* what;
     std::string source, list;
     int standardFd;  // The descriptor put on the listing, or -1.
+    bool fifo;       // The listing is a FIFO, not a regular file.
   } cases[] = {
-      {"same name", "LISTING", "LISTING", -1}, {"a link", "link", "LISTING", -1},
-      {"standard input", "LISTING", "-", 0},   {"standard output", "-", "LISTING", 1},
-      {"both standard", "-", "-", 0},
+      {"same name", "LISTING", "LISTING", -1, false},
+      {"a link", "link", "LISTING", -1, false},
+      {"standard input", "LISTING", "-", 0, false},
+      {"standard output", "-", "LISTING", 1, false},
+      {"both standard", "-", "-", 0, false},
+      // What is written to a FIFO comes back from it: the copy would never end.
+      {"one FIFO by two names", "link", "LISTING", -1, true},
+      {"standard input and output on one pipe", "-", "-", 0, true},
   };
   const std::string listing = "keep\n@note\n";
   for (const Case& c : cases) {
     Filter run;
-    auto file = run.system.AddFile("LISTING", listing);
+    auto file = run.system.AddFile("LISTING", listing, c.fifo ? File::Stream : File::Regular);
     run.system.Link("link", file);
     if (c.standardFd >= 0) run.system.SetDescriptor(c.standardFd, file);
     if (c.list == "-" && c.source == "-") run.system.SetDescriptor(1, file);
@@ -314,40 +320,73 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     }
     EXPECT_EQ(run.Position("ftruncate"), -1) << c.what;
     EXPECT_EQ(run.Position("write 3"), -1) << c.what;
+    EXPECT_EQ(run.Position("read"), -1) << c.what;
   }
 }
 
-TEST(StripListing, NoMessageIsWrittenIntoTheListingThroughAStandardStream) {
-  enum Streams { Output = 1, Error = 2, Both = 3 };
+// No message goes into the listing, opened or not, nor into the source once it is open: not
+// through a standard stream on either's regular file, nor on standard output when it carries the
+// source. It goes to the other standard stream, where that one may take it, else nowhere.
+TEST(StripListing, NoMessageIsWrittenIntoTheListingOrTheSourceThroughAStandardStream) {
+  enum Streams { None = 0, Output = 1, Error = 2, Both = 3 };
+  enum Where { Out, Err, Nowhere };
+  const std::string longName = std::string(1205, 'L');
+  const std::string old = "old source\n", copied(1024, 'k');
   struct Case {
     const char* what;
-    Streams onListing;  // The standard streams put on the listing.
-    std::string source;
-    std::string message;  // Where it must go: on standard output, else standard error.
-    bool onStandardError;
+    std::string list, source;
+    Streams onListing, onSource;  // The standard streams put on the listing's or source's file.
+    std::string message;
+    Where where;
+    std::string sourceAfter;  // What "src" holds afterwards.
   } cases[] = {
-      {"the source is the listing", Output, "LISTING", WriteMessage("LISTING"), true},
-      {"the source cannot be created", Output, "locked", WriteMessage("locked"), true},
-      {"a read fails midway", Output, "src", ReadMessage("LISTING"), true},
-      {"both streams are the listing", Both, "LISTING", "", false},
-      {"standard error is the listing", Error, "locked", WriteMessage("locked"), false},
+      {"the source is the listing", "LISTING", "LISTING", Output, None, WriteMessage("LISTING"),
+       Err, old},
+      {"the source cannot be created", "LISTING", "locked", Output, None, WriteMessage("locked"),
+       Err, old},
+      {"a read fails midway", "LISTING", "src", Output, None, ReadMessage("LISTING"), Err, copied},
+      {"both streams are the listing", "LISTING", "LISTING", Both, None, "", Nowhere, old},
+      {"standard error is the listing", "LISTING", "locked", Error, None, WriteMessage("locked"),
+       Out, old},
+      {"the listing cannot be opened", "unreadable", "src", Output, None, ReadMessage("unreadable"),
+       Err, old},
+      {"the listing cannot be opened, and both streams are it", "unreadable", "src", Both, None, "",
+       Nowhere, old},
+      {"the listing's name is too long to be opened", longName, "src", Output, None,
+       ReadMessage(longName), Err, old},
+      {"standard output is the source", "LISTING", "src", None, Output, ReadMessage("LISTING"), Err,
+       copied},
+      {"standard error is the source", "LISTING", "src", None, Error, ReadMessage("LISTING"), Out,
+       copied},
+      {"the source is standard output", "LISTING", "-", None, None, ReadMessage("LISTING"), Err,
+       old},
+      {"the source is standard output, the same file as standard error", "LISTING", "-", None, Both,
+       "", Nowhere, old + copied},
   };
   const std::string listing = std::string(1500, 'k') + "\n@note\n";
   for (const Case& c : cases) {
     Filter run;
     auto file = run.system.AddFile("LISTING", listing);
     file->reads = {Step::Bytes(1024), Step::Error(EIO)};
+    run.system.Link("unreadable", file);
+    run.system.RefuseOpen("unreadable", EACCES);
+    run.system.Link(longName, file);
     run.system.RefuseOpen("locked", EACCES);
-    if (c.onListing & Output) run.system.SetDescriptor(1, file);
-    if (c.onListing & Error) run.system.SetDescriptor(2, file);
-    run.Strip(c.source, "LISTING");
-    EXPECT_EQ(file->data, listing) << c.what;
-    // A standard stream on the listing is checked above, with the listing.
-    if ((c.onListing & Output) == 0) {
-      EXPECT_EQ(run.Out(), c.onStandardError ? "" : c.message) << c.what;
+    auto source = run.system.AddFile("src", old);
+    for (int fd : {1, 2}) {
+      if (c.onListing & fd) run.system.SetDescriptor(fd, file);
+      if (c.onSource & fd) run.system.SetDescriptor(fd, source);
     }
-    if ((c.onListing & Error) == 0) {
-      EXPECT_EQ(run.Errors(), c.onStandardError ? c.message : "") << c.what;
+    run.Strip(c.source, c.list);
+    EXPECT_EQ(file->data, listing) << c.what;
+    EXPECT_EQ(source->data, c.sourceAfter) << c.what;
+    // A standard stream on a file of the run is checked above, with the file.
+    std::string restored = c.source == "-" ? copied : "";
+    if (((c.onListing | c.onSource) & Output) == 0) {
+      EXPECT_EQ(run.Out(), restored + (c.where == Out ? c.message : "")) << c.what;
+    }
+    if (((c.onListing | c.onSource) & Error) == 0) {
+      EXPECT_EQ(run.Errors(), c.where == Err ? c.message : "") << c.what;
     }
   }
 }
@@ -364,9 +403,9 @@ TEST(StripListing, WhereStandardOutputFailsAMessageIsLostRatherThanWrittenIntoTh
   EXPECT_EQ(run.system.Requests(2), "");
 }
 
-// Where /dev/null cannot be opened, a standard descriptor closed at start stays free: a file
-// the tool opens there moves above 2, and no message goes to the descriptor, which stays on it.
-TEST(StripListing, AStandardDescriptorThatCannotBeReservedIsLeftToNoFile) {
+// A standard descriptor closed at start stays closed: a file the tool opens there moves above 2,
+// and no message goes to the descriptor.
+TEST(StripListing, AStandardDescriptorClosedAtStartIsLeftToNoFile) {
   struct Case {
     const char* what;
     std::vector<int> closed;
@@ -378,7 +417,6 @@ TEST(StripListing, AStandardDescriptorThatCannotBeReservedIsLeftToNoFile) {
   };
   for (const Case& c : cases) {
     Filter run;
-    run.system.RefuseOpen("/dev/null", ENOENT);
     auto listing = run.system.AddFile("LISTING", "a\n@b\n");
     run.system.OnDescriptor(0)->data = "a\n@b\n";
     run.system.OnDescriptor(0)->reads = {Step::Bytes(5), Step::Error(EIO)};
@@ -399,13 +437,13 @@ TEST(StripListing, AStandardDescriptorThatCannotBeReservedIsLeftToNoFile) {
       }
     }
     EXPECT_GE(run.Position("fcntl"), 0) << c.what;
+    for (int fd : c.closed) EXPECT_EQ(run.system.OnDescriptor(fd), nullptr) << c.what << fd;
   }
 }
 
 // Where a file opened on a low descriptor cannot be moved above 2, it is not opened at all.
 TEST(StripListing, AFileThatCannotBeMovedAboveTheStandardDescriptorsIsNotOpened) {
   Filter run;
-  run.system.RefuseOpen("/dev/null", ENOENT);
   run.system.AddFile("LISTING", "a\n");
   run.system.CloseDescriptor(0);
   run.system.inject = [&](size_t, const std::string& call) { return call == "fcntl" ? EMFILE : 0; };
@@ -413,12 +451,13 @@ TEST(StripListing, AFileThatCannotBeMovedAboveTheStandardDescriptorsIsNotOpened)
   EXPECT_EQ(run.Out(), ReadMessage("LISTING"));
   EXPECT_EQ(run.Source(), "<missing>");
   EXPECT_EQ(run.Count("read"), 0);
-  // Nothing is asked of the failed copy, and the low descriptor stays taken.
+  // Nothing is asked of the failed copy, and the low descriptor is closed again.
   EXPECT_EQ(run.Position("fstat -"), -1);
-  EXPECT_EQ(run.Position("close"), -1);
+  EXPECT_EQ(run.system.Requests(0, "close"), "close 0 = 0");
+  EXPECT_EQ(run.system.OnDescriptor(0), nullptr);
 }
 
-TEST(StripListing, PipesTerminalsAndDevicesAreNeverTheSameFile) {
+TEST(StripListing, ATerminalNamedTwiceIsNeverTheSameFile) {
   Filter run;
   auto terminal = run.system.AddFile("tty", "", File::Device);
   terminal->data = "a\n@b\n";
@@ -426,6 +465,42 @@ TEST(StripListing, PipesTerminalsAndDevicesAreNeverTheSameFile) {
   run.system.SetDescriptor(1, terminal);
   run.Strip("-", "-");
   EXPECT_EQ(terminal->data, "a\n@b\na\n");
+}
+
+// An existing source is emptied only once the listing's first read has answered: when that read
+// fails, the source is left as it was, and a new one stays the empty file its creation made.
+TEST(StripListing, AFailedFirstReadLeavesTheSourceAsItWas) {
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<Step> reads;
+    bool sourceExists;
+  } cases[] = {
+      {"a file that cannot be read", "LISTING", {Step::Error(EIO)}, true},
+      {"interrupted, then failed", "LISTING", {Step::Error(EINTR), Step::Error(EIO)}, true},
+      {"standard input open for writing only", "-", {Step::Error(EBADF)}, true},
+      {"a pipe set not to block", "-", {Step::Error(EAGAIN)}, true},
+      {"a new source", "LISTING", {Step::Error(EIO)}, false},
+  };
+  for (const Case& c : cases) {
+    Filter run;
+    auto file = c.list == "-" ? run.system.OnDescriptor(0) : run.system.AddFile("LISTING", "");
+    file->data = "a\n@b\n";
+    file->reads.assign(c.reads.begin(), c.reads.end());
+    if (c.sourceExists) run.system.AddFile("src", "precious");
+    run.Strip("src", c.list);
+    EXPECT_EQ(run.Source(), c.sourceExists ? "precious" : "") << c.what;
+    EXPECT_EQ(run.Out(), ReadMessage(c.list)) << c.what;
+    EXPECT_EQ(run.Position("ftruncate"), -1) << c.what;
+    EXPECT_EQ(run.Position("write 4"), -1) << c.what;
+  }
+  // Once the first read has answered, the source is emptied, and only then.
+  Filter run;
+  run.system.AddFile("LISTING", "");
+  run.system.AddFile("src", "precious");
+  run.Strip("src", "LISTING");
+  EXPECT_EQ(run.Source(), "");
+  EXPECT_LT(run.Position("read 3"), run.Position("ftruncate 4 0"));
 }
 
 TEST(StripListing, AFailedReadStopsTheCopyKeepsWhatWasCopiedAndIsReported) {
@@ -472,26 +547,40 @@ TEST(StripListing, AFailedWriteOrCloseStopsTheCopyAtOnceWithOneMessage) {
   }
 }
 
-TEST(StripListing, DashNamesADescriptorClosedAtStartNoFile) {
+// A standard descriptor closed at start is reached by no name: "-", /dev/fd/N or the like. The
+// listing is then not read, the source not written (it stays as it was), and the message goes
+// to the standard stream that is open. No file the tool opens stays on the descriptor.
+TEST(StripListing, ADescriptorClosedAtStartIsReachedByNoName) {
   struct Case {
     int closed;
     std::string source, list, out, errors;
+    std::string sourceAfter;
   } cases[] = {
-      {0, "src", "-", ReadMessage("-"), ""},
-      {1, "-", "LISTING", "", WriteMessage("-")},
-      {1, "src", "LISTING", "", ""},
+      {0, "src", "-", ReadMessage("-"), "", "precious"},
+      {0, "src", "/dev/fd/0", ReadMessage("/dev/fd/0"), "", "precious"},
+      {1, "-", "LISTING", "", WriteMessage("-"), "precious"},
+      {1, "/dev/fd/1", "LISTING", "", WriteMessage("/dev/fd/1"), "precious"},
+      {2, "/dev/fd/2", "LISTING", WriteMessage("/dev/fd/2"), "", "precious"},
+      {1, "src", "LISTING", "", "", "a\n"},
+      // The listing is opened on descriptor 0 and moved above it: the name of 0 leads nowhere.
+      {0, "/dev/fd/0", "LISTING", WriteMessage("/dev/fd/0"), "", "precious"},
   };
   for (const Case& c : cases) {
     Filter run;
-    run.system.AddFile("LISTING", "a\n");
+    auto listing = run.system.AddFile("LISTING", "a\n@b\n");
+    run.system.AddFile("src", "precious");
     run.system.CloseDescriptor(c.closed);
     run.Strip(c.source, c.list);
-    EXPECT_EQ(run.Out(), c.out);
-    EXPECT_EQ(run.Errors(), c.errors);
-    if (c.source == "src" && c.list == "LISTING") {
-      EXPECT_EQ(run.Source(), "a\n");
+    std::string what = c.source + " " + c.list;
+    if (c.closed != 1) {
+      EXPECT_EQ(run.Out(), c.out) << what;
     }
-    EXPECT_EQ(run.system.OnDescriptor(c.closed), run.system.Find("/dev/null"));
+    if (c.closed != 2) {
+      EXPECT_EQ(run.Errors(), c.errors) << what;
+    }
+    EXPECT_EQ(run.Source(), c.sourceAfter) << what;
+    EXPECT_EQ(listing->data, "a\n@b\n") << what;
+    EXPECT_EQ(run.system.OnDescriptor(c.closed), nullptr) << what;
   }
 }
 

@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import threading
 import time
 import unittest
 
@@ -75,15 +76,22 @@ class ForcedRequests(Traced):
         self.assertEqual([value for name, _, count, value in calls if name == "read" and count == 1024],
                          [1024, 1024, "EIO"])
 
-    def test_a_read_that_fails_midway_is_told_on_standard_error_when_standard_output_is_the_listing(self):
+    def test_a_read_that_fails_midway_is_told_on_standard_error_when_standard_output_carries_a_file_of_the_run(self):
+        """Standard output is the listing, or the source's file (1<> src, >> src), or carries
+        the restored source: the message goes to standard error, never into the data."""
         listing = numbered_lines(300)
-        self.write("LISTING", listing)
-        with open(self.path("LISTING"), "ab") as out:
-            result, _ = self.strace(["src"], "read:error=EIO:when=3", paths=self.the_listing(),
-                                    stdout=out)
-        self.assertEqual(result.stderr, read_message(b"LISTING"))
-        self.assertEqual(self.read("src"), drop_annotations(listing[:2048]))
-        self.assertEqual(self.read("LISTING"), listing)
+        restored = drop_annotations(listing[:2048])
+        for source, stdout, mode in [("src", "LISTING", "ab"), ("src", "src", "r+b"),
+                                     ("src", "src", "ab"), ("-", "out", "wb")]:
+            with self.subTest(source=source, stdout=stdout, mode=mode):
+                self.write("LISTING", listing)
+                self.write("src", b"old\n")
+                with open(self.path(stdout), mode) as out:
+                    result, _ = self.strace([source], "read:error=EIO:when=3",
+                                            paths=self.the_listing(), stdout=out)
+                self.assertEqual(result.stderr, read_message(b"LISTING"))
+                self.assertEqual(self.read("src" if source == "src" else stdout), restored)
+                self.assertEqual(self.read("LISTING"), listing)
 
     def test_a_failed_read_and_then_a_failed_write_of_what_was_read_are_both_told(self):
         """A read fails, and the block read before it goes out when the source is closed, and
@@ -178,27 +186,34 @@ class Limits(ToolTest):
 class StandardDescriptors(ToolTest):
     def test_descriptors_closed_at_start_with_dash(self):
         """Each combination of descriptors 0, 1 and 2 closed at start: "-" on a closed one fails
-        to open, files the tool opens never land on them, and the message goes to the first of
-        standard output and standard error that is open."""
+        to open, and so does a name that leads to it (/dev/stdin, /dev/stdout); files the tool
+        opens never stay on them, and the message goes to the first of standard output and
+        standard error that is open."""
         listing = b"@a\nkeep\n"
         self.write("LISTING", listing)
+        standard_input, standard_output = ("-", "/dev/stdin"), ("-", "/dev/stdout")
         for mask in range(8):
             closed = [fd for fd in range(3) if mask & (1 << fd)]
-            for args in [["-", "-"], ["src", "-"], ["-", "LISTING"], ["src", "LISTING"]]:
+            for args in [["-", "-"], ["src", "-"], ["-", "LISTING"], ["src", "LISTING"],
+                         ["src", "/dev/stdin"], ["/dev/stdout", "LISTING"],
+                         # Standard input is the listing, or closed, and the listing opened in
+                         # its place moves above it: either way not a source.
+                         ["/dev/stdin", "LISTING"]]:
                 with self.subTest(closed=closed, args=args):
                     if os.path.exists(self.path("src")):
                         os.unlink(self.path("src"))
                     with open(self.path("LISTING"), "rb") as stdin:
                         result = self.run_tool(*args, stdin=stdin,
                                                preexec_fn=lambda c=closed: [os.close(fd) for fd in c])
-                    listing_fails = args[1] == "-" and 0 in closed
-                    source_fails = not listing_fails and args[0] == "-" and 1 in closed
-                    message = (read_message(b"-") if listing_fails else
-                               write_message(b"-") if source_fails else b"")
+                    listing_fails = args[1] in standard_input and 0 in closed
+                    source_fails = not listing_fails and (
+                        args[0] == "/dev/stdin" or (args[0] in standard_output and 1 in closed))
+                    message = (read_message(args[1].encode()) if listing_fails else
+                               write_message(args[0].encode()) if source_fails else b"")
                     restored = drop_annotations(listing) if not listing_fails and not source_fails else b""
                     if 1 not in closed:
                         self.assertEqual(result.stdout,
-                                         (restored if args[0] == "-" else b"") + message)
+                                         (restored if args[0] in standard_output else b"") + message)
                     if 2 not in closed:
                         self.assertEqual(result.stderr, message if 1 in closed else b"")
                     if args[0] == "src":
@@ -330,12 +345,45 @@ class SameFile(ToolTest):
                     self.assertEqual((result.stdout, result.stderr), (message, b""))
                 self.assertEqual(self.read("LISTING"), listing)
 
+    def test_a_fifo_as_both_listing_and_source_is_refused_at_once(self):
+        """What the tool would write into the FIFO it would read back, without end: one FIFO by
+        two names, and standard input and output on the ends of one pipe, are refused before any
+        byte is read, with the write message."""
+        os.mkfifo(self.path("F"))
+        os.symlink("F", self.path("link"))
+        writer = threading.Thread(target=self.feed, args=(self.path("F"),), daemon=True)
+        writer.start()
+        # A run that loops is ended by the timeout, and fails the test.
+        result = self.run_tool("link", "F", timeout=20)
+        self.assertEqual((result.stdout, result.stderr), (write_message(b"link"), b""))
+        writer.join(timeout=20)
+
+        read_end, write_end = os.pipe()
+        try:
+            result = self.run_tool("-", "-", stdin=read_end, stdout=write_end, timeout=20)
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+        self.assertEqual(result.stderr, write_message(b"-"))
+
+    @staticmethod
+    def feed(path):
+        """Writes to the FIFO at `path` until its reader is gone."""
+        try:
+            with open(path, "wb") as fifo:
+                while True:
+                    fifo.write(b"@note\nkeep\n" * 100)
+        except BrokenPipeError:
+            pass
+
 
     def test_no_message_is_written_into_the_listing_through_a_standard_stream(self):
         """Standard output on the listing, however it got there, sends every message to standard
         error; standard error on the listing too, and the message is not written at all."""
         listing = b"int x;\n@ note\nint y;\n"
         os.mkdir(self.path("dir"))
+        # The listing by a name too long to be opened: it is looked at, never opened.
+        long_name = "./" * 600 + "L.lst"
         for args, stdout, stderr_too in [
                 (["L.lst", "L.lst"], "ab", False),       # quillarn L.lst L.lst >> L.lst
                 (["L.lst", "L.lst"], "r+b", False),      # quillarn L.lst L.lst 1<> L.lst
@@ -344,7 +392,11 @@ class SameFile(ToolTest):
                 (["soft", "L.lst"], "r+b", False),
                 (["dir", "L.lst"], "ab", False),         # a source that cannot be created
                 (["L.lst", "L.lst"], "ab", True),        # ... 2>&1
-                (["dir", "soft"], "r+b", True)]:
+                (["dir", "soft"], "r+b", True),
+                # A listing that cannot be opened.
+                (["-", long_name], "r+b", False),
+                (["src", long_name], "ab", False),
+                (["src", long_name], "ab", True)]:
             with self.subTest(args=args, stdout=stdout, stderr_too=stderr_too):
                 self.write("L.lst", listing)
                 for name in ("hard", "soft"):
@@ -356,7 +408,9 @@ class SameFile(ToolTest):
                     result = self.run_tool(*args, stdout=out,
                                            stderr=out if stderr_too else subprocess.PIPE)
                 self.assertEqual(self.read("L.lst"), listing)
-                self.assertEqual(result.stderr, None if stderr_too else write_message(args[0].encode()))
+                message = (read_message(args[1].encode()) if args[1] == long_name else
+                           write_message(args[0].encode()))
+                self.assertEqual(result.stderr, None if stderr_too else message)
 
 
 class Permissions(ToolTest):

@@ -130,14 +130,29 @@ class Filter(ToolTest):
 
 class Messages(ToolTest):
     def test_a_listing_that_cannot_be_read_leaves_the_source_as_it_was(self):
+        """Whether the listing cannot be opened or its first read fails, the source keeps every
+        byte."""
         os.mkdir(self.path("dir"))
         self.write("src", b"precious\n", mode=0o640)
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        self.addCleanup(os.close, write_end)
+        os.set_blocking(read_end, False)
         # A name is quoted as given, a line feed in it too.
-        for listing in [b"missing", b"dir", b"nodir/LISTING", b"two\nlines"]:
-            result = self.run_tool("src", os.fsdecode(listing))
-            self.assertEqual((result.stdout, result.stderr), (read_message(listing), b""))
-            self.assertEqual(self.read("src"), b"precious\n")
-            self.assertEqual(os.stat(self.path("src")).st_mode & 0o777, 0o640)
+        for listing, stdin in [(b"missing", b""), (b"dir", b""), (b"nodir/LISTING", b""),
+                               (b"two\nlines", b""),
+                               # Opened, but the first read fails.
+                               (b"/proc/self/mem", b""),
+                               (b"-", "write-only"),
+                               (b"-", read_end)]:  # A pipe set not to block, with nothing in it.
+            with self.subTest(listing=listing, stdin=stdin):
+                if stdin == "write-only":
+                    stdin = open(self.path("junk"), "ab")
+                    self.addCleanup(stdin.close)
+                result = self.run_tool("src", os.fsdecode(listing), stdin=stdin)
+                self.assertEqual((result.stdout, result.stderr), (read_message(listing), b""))
+                self.assertEqual(self.read("src"), b"precious\n")
+                self.assertEqual(os.stat(self.path("src")).st_mode & 0o777, 0o640)
         result = self.run_tool("new", "dir")
         self.assertNotIn("new", self.listing_of_directory())
 

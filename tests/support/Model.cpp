@@ -14,6 +14,8 @@ namespace quillarn::test {
 namespace {
 
 constexpr size_t Block = 1024;
+// What an existing source holds before the run.
+const char* const OldSource = "an old source\n";
 
 // The model. A read request takes the next read step (none left: as many bytes as are left); an
 // interrupted one is asked again. A write request takes the next write step of its file.
@@ -25,6 +27,7 @@ class Model {
     } else {
       sourceWrites_.assign(c.writes.begin(), c.writes.end());
       if (c.standardOutputFails) standardWrites_.push_back(Step::Error(EPIPE));
+      if (c.sourceExists) o_.source = OldSource;
     }
   }
 
@@ -44,10 +47,6 @@ class Model {
     };
     int listFd = openStream(c_.listFromStandardInput, 0, "LISTING");
     int sourceFd = openStream(c_.sourceToStandardOutput, 1, "src");
-    // Only a source that holds bytes is truncated.
-    if (!c_.sourceToStandardOutput && c_.sourceExists) {
-      Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
-    }
     std::string& sink = c_.sourceToStandardOutput ? o_.out : o_.source;
     std::deque<Step>& sinkSteps = c_.sourceToStandardOutput ? standardWrites_ : sourceWrites_;
 
@@ -55,13 +54,19 @@ class Model {
     // 0-byte read at a line start ends the listing.
     enum { Complete, ReadFailed, WriteFailed } ending = Complete;
     std::string block;
-    bool lineStart = true, kept = true, failed = false;
+    bool lineStart = true, kept = true, failed = false, first = true;
     while (ending == Complete) {
       long n = Read(listFd);
       if (n < 0) {
         ending = ReadFailed;
         break;
       }
+      // Only a source that holds bytes is truncated, and only once the first read has answered.
+      if (first && !c_.sourceToStandardOutput && c_.sourceExists) {
+        Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
+        o_.source.clear();
+      }
+      first = false;
       if (n == 0) {
         if (lineStart) break;
         lineStart = true;
@@ -99,8 +104,8 @@ class Model {
       messages.push_back(ReadMessage(c_.listFromStandardInput ? "-" : "LISTING"));
     if (failed) messages.push_back(WriteMessage(c_.sourceToStandardOutput ? "-" : "src"));
     // What of a message standard output cannot take goes to standard error, and so does every
-    // message after it.
-    bool toStandardError = false;
+    // message after it. Standard output that carries the source takes none.
+    bool toStandardError = c_.sourceToStandardOutput;
     for (const std::string& message : messages) {
       size_t told = toStandardError ? 0 : WriteAll(1, message, standardWrites_, o_.out);
       if (told < message.size()) {
@@ -182,7 +187,7 @@ Outcome RunTool(const Choices& c, size_t limit) {
   if (c.sourceToStandardOutput) {
     out->writes.assign(c.writes.begin(), c.writes.end());
   } else {
-    if (c.sourceExists) system.AddFile("src", "an old source\n");
+    if (c.sourceExists) system.AddFile("src", OldSource);
     if (c.standardOutputFails) out->writes.push_back(Step::Error(EPIPE));
   }
   // The source's script is put in place as soon as it exists, before any request on it.

@@ -64,6 +64,14 @@ std::string ScriptedSystem::Requests(int fd, const std::string& calls) const {
   return out;
 }
 
+std::shared_ptr<File> ScriptedSystem::Resolve(const std::string& name) const {
+  const std::string fdPrefix = "/dev/fd/";
+  if (name.compare(0, fdPrefix.size(), fdPrefix) == 0) {
+    return OnDescriptor(std::stoi(name.substr(fdPrefix.size())));
+  }
+  return Find(name);
+}
+
 long ScriptedSystem::Record(const std::string& request, long result) {
   log.push_back(request + " = " + std::to_string(result));
   return result;
@@ -79,10 +87,12 @@ int ScriptedSystem::Open(const char* name, int flags, mode_t mode) {
   if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   auto refused = refused_.find(name);
   if (refused != refused_.end()) return static_cast<int>(Record(request, -refused->second));
-  std::shared_ptr<File> file = Find(name);
+  std::shared_ptr<File> file = Resolve(name);
   bool writing = (flags & O_ACCMODE) != O_RDONLY;
   if (file == nullptr) {
-    if ((flags & O_CREAT) == 0 || *name == '\0') return static_cast<int>(Record(request, -ENOENT));
+    if ((flags & O_CREAT) == 0 || *name == '\0' || std::string(name).rfind("/dev/fd/", 0) == 0) {
+      return static_cast<int>(Record(request, -ENOENT));
+    }
     file = AddFile(name, "");
     file->mode = mode & ~umask;
   } else if (file->type == File::Directory && writing) {
@@ -173,14 +183,26 @@ int ScriptedSystem::Fstat(int fd, struct stat* status) {
   if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   auto it = open_.find(fd);
   if (it == open_.end()) return static_cast<int>(Record(request, -EBADF));
-  const File& file = *it->second.file;
+  Describe(*it->second.file, status);
+  return static_cast<int>(Record(request, 0));
+}
+
+int ScriptedSystem::Stat(const char* name, struct stat* status) {
+  std::string request = std::string("stat ") + name;
+  if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
+  std::shared_ptr<File> file = Resolve(name);
+  if (file == nullptr) return static_cast<int>(Record(request, -ENOENT));
+  Describe(*file, status);
+  return static_cast<int>(Record(request, 0));
+}
+
+void ScriptedSystem::Describe(const File& file, struct stat* status) {
   static const mode_t types[] = {S_IFREG, S_IFDIR, S_IFIFO, S_IFCHR};
   *status = {};
   status->st_mode = types[file.type] | file.mode;
   status->st_dev = file.device;
   status->st_ino = file.inode;
   status->st_size = static_cast<off_t>(file.data.size());
-  return static_cast<int>(Record(request, 0));
 }
 
 int ScriptedSystem::Ftruncate(int fd, off_t length) {

@@ -41,7 +41,8 @@ struct File {
 class ScriptedSystem : public System {
  public:
   // Descriptors 0, 1 and 2 are open on streams: standard input (empty), standard output and
-  // standard error. "/dev/null" exists.
+  // standard error. "/dev/null" exists, and "/dev/fd/N" leads to the file on descriptor N while
+  // it is open, as on Linux.
   ScriptedSystem();
   ScriptedSystem(const ScriptedSystem&) = delete;
   ScriptedSystem& operator=(const ScriptedSystem&) = delete;
@@ -79,6 +80,7 @@ class ScriptedSystem : public System {
   ssize_t Write(int fd, const void* buffer, size_t count) override;
   int Close(int fd) override;
   int Fstat(int fd, struct stat* status) override;
+  int Stat(const char* name, struct stat* status) override;
   int Ftruncate(int fd, off_t length) override;
   int Fcntl(int fd, int command, int argument) override;
 
@@ -89,6 +91,9 @@ class ScriptedSystem : public System {
     int flags = 0;
   };
   long Record(const std::string& request, long result);
+  // The file that `name` leads to, or null.
+  std::shared_ptr<File> Resolve(const std::string& name) const;
+  static void Describe(const File& file, struct stat* status);
   int Injected(const std::string& request);
 
   std::map<std::string, std::shared_ptr<File>> names_;
