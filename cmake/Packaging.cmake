@@ -244,14 +244,24 @@ file(WRITE "${CMAKE_BINARY_DIR}/rpm-changelog" "${QUILLARN_RPM_CHANGELOG}")
 set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_BINARY_DIR}/rpm-changelog")
 
 # The source tarball, by `git archive` (see the top of this file).
+# It needs git and a clone; without git the target fails saying so.
 find_program(QUILLARN_GIT git)
 set(QUILLARN_TARBALL "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}")
-add_custom_target(
-  source-tarball
-  COMMAND "${QUILLARN_GIT}" -C "${PROJECT_SOURCE_DIR}" -c tar.umask=022 archive --format=tar.gz
-          "--prefix=${QUILLARN_TARBALL}/" -o "${CMAKE_BINARY_DIR}/${QUILLARN_TARBALL}.tar.gz" HEAD
-  COMMENT "Writing ${QUILLARN_TARBALL}.tar.gz of the commit checked out"
-  VERBATIM)
+if(QUILLARN_GIT)
+  add_custom_target(
+    source-tarball
+    COMMAND "${QUILLARN_GIT}" -C "${PROJECT_SOURCE_DIR}" -c tar.umask=022 archive --format=tar.gz
+            "--prefix=${QUILLARN_TARBALL}/" -o "${CMAKE_BINARY_DIR}/${QUILLARN_TARBALL}.tar.gz" HEAD
+    COMMENT "Writing ${QUILLARN_TARBALL}.tar.gz of the commit checked out"
+    VERBATIM)
+else()
+  add_custom_target(
+    source-tarball
+    COMMAND "${CMAKE_COMMAND}" -E echo
+            "source-tarball needs git (Debian's package git) and a clone of the repository: the tarball is git archive of HEAD"
+    COMMAND "${CMAKE_COMMAND}" -E false
+    VERBATIM)
+endif()
 # CPack writes a configuration for source packages whatever it is told, which would pack the
 # whole source folder, build folders and all: kept where no package_source target finds it.
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CMakeFiles/CPackSourceConfig.cmake")
