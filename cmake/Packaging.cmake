@@ -88,8 +88,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "\n"
     "It reads and writes in blocks of 1024 bytes, and its memory does not grow\n"
     "with the listing or with the length of its lines. With '-' for either file it\n"
-    "works as a filter in a pipeline. It never overwrites the listing it reads, and\n"
-    "a listing that cannot be opened leaves an existing source alone.")
+    "works as a filter in a pipeline. It refuses a source that is the listing's own\n"
+    "file (the same device and inode), writes no message into either file, and a\n"
+    "listing that cannot be opened or read leaves an existing source alone.")
 set(CPACK_RESOURCE_FILE_LICENSE "${QUILLARN_LICENSE}")
 # Both packages install under /usr.
 set(QUILLARN_PACKAGE_PREFIX /usr)
