@@ -75,7 +75,8 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
   struct Case {
     const char* what;
     const char* out;  // What standard output and standard error are on at start: a file's
-    const char* err;  // name, "stream" (their own pipes), "pipe" (one pipe) or "closed".
+    const char* err;  // name ("log" is none of the run's), "stream" (their own pipes), "pipe"
+                      // (one pipe) or "closed".
     bool sourceIsStandardOutput;
     bool outputFails;
     const char* wantOut;
@@ -92,6 +93,8 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
       {"standard output carries the source", "stream", "stream", true, false, "", "message\n"},
       {"both are one regular file that carries the source", "other", "other", true, false, "", ""},
       {"both are one pipe that carries the source", "pipe", "pipe", true, false, "", "message\n"},
+      {"standard output carries the source, standard error is a file of its own", "stream", "log",
+       true, false, "", "message\n"},
       {"standard output closed", "closed", "stream", false, false, "", "message\n"},
       {"standard output closed, standard error the listing", "closed", "listing", false, false, "",
        ""},
@@ -103,6 +106,7 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
     system.AddFile("listing", "listing bytes");
     system.AddFile("source", "source bytes");
     system.AddFile("other", "other bytes");
+    auto log = system.AddFile("log", "");
     auto pipe = system.AddFile("pipe", "", File::Stream);
     for (int fd : {1, 2}) {
       std::string on = fd == 1 ? c.out : c.err;
@@ -141,6 +145,9 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
     EXPECT_EQ(system.Find("other")->data, "other bytes") << c.what;
     if (std::string(c.out) == "pipe") {
       EXPECT_EQ(pipe->data, want) << c.what;
+    }
+    if (std::string(c.err) == "log") {
+      EXPECT_EQ(log->data, c.wantErrors) << c.what;
     }
     // A stream kept off is not even tried.
     if (std::string(c.wantOut).empty() && !c.outputFails) {

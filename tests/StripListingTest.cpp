@@ -321,6 +321,8 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     EXPECT_EQ(run.Position("ftruncate"), -1) << c.what;
     EXPECT_EQ(run.Position("write 3"), -1) << c.what;
     EXPECT_EQ(run.Position("read"), -1) << c.what;
+    // What was opened is closed.
+    EXPECT_EQ(run.Count("close "), run.Count("open ")) << c.what;
   }
 }
 
