@@ -9,7 +9,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#elif defined(__arm__)
+#elif defined(__arm__) || defined(__powerpc64__)
 #include <fstream>
 #endif
 
@@ -53,6 +53,17 @@ std::vector<std::string> RunnableHere() {
   while (auxv.read(reinterpret_cast<char*>(entry), sizeof entry) && entry[0] != 0) {
     if (entry[0] == 16 && (entry[1] & (1UL << 12)) != 0) names.push_back("neon");
   }
+#elif defined(__powerpc64__)
+  // The kernel's word on the processor, as on 32-bit Arm: VSX, bit 7 of AT_HWCAP (16), and
+  // POWER8's vector instructions (ISA 2.07), bit 31 of AT_HWCAP2 (26).
+  std::ifstream auxv("/proc/self/auxv", std::ios::binary);
+  unsigned long entry[2];
+  unsigned long hwcap = 0, hwcap2 = 0;
+  while (auxv.read(reinterpret_cast<char*>(entry), sizeof entry) && entry[0] != 0) {
+    if (entry[0] == 16) hwcap = entry[1];
+    if (entry[0] == 26) hwcap2 = entry[1];
+  }
+  if ((hwcap & (1UL << 7)) != 0 && (hwcap2 & (1UL << 31)) != 0) names.push_back("vsx");
 #endif
   names.push_back("portable");
   return names;

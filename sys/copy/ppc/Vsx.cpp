@@ -1,0 +1,67 @@
+// The VSX build, for POWER8 and later: every ppc64el processor has it.
+#include <altivec.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "copy/Block.h"
+#include "copy/Tables.h"
+
+namespace quillarn::copy::QUILLARN_COPY_BUILD {
+namespace {
+
+using Vector = __vector unsigned char;
+
+struct Vsx {
+  using Bits = uint64_t;
+  static constexpr bool CompressesGroups = false;
+  struct Group {
+    Vector v[4];
+  };
+  static Group Load(const unsigned char* p) {
+    return {{vec_xl(0, p), vec_xl(16, p), vec_xl(32, p), vec_xl(48, p)}};
+  }
+  // The four comparisons merged into one vector, bit k of each byte from vector k's, then
+  // transposed by vgbbd, which gathers bit k of each byte of a doubleword into its byte k: byte
+  // 8d + k of the result is the mask of bytes 8d to 8d + 7 of vector k, which a permutation puts
+  // in order.
+  static Bits Mask(const Group& group, unsigned char c) {
+    const Vector needle = vec_splats(c);
+    const Vector odd = vec_splats(static_cast<unsigned char>(0xaa));
+    const Vector twos = vec_splats(static_cast<unsigned char>(0xcc));
+    const Vector order = {0, 8, 1, 9, 2, 10, 3, 11, 0, 8, 1, 9, 2, 10, 3, 11};
+    auto equal = [&](int k) { return reinterpret_cast<Vector>(vec_cmpeq(group.v[k], needle)); };
+    Vector low = vec_sel(equal(0), equal(1), odd);
+    Vector high = vec_sel(equal(2), equal(3), odd);
+    Vector bits = vec_gb(vec_sel(low, high, twos));
+    auto mask = reinterpret_cast<__vector unsigned long long>(vec_perm(bits, bits, order));
+    return mask[1];
+  }
+  static void Store(unsigned char* out, const Group& group) {
+    vec_xst(group.v[0], 0, out);
+    vec_xst(group.v[1], 16, out);
+    vec_xst(group.v[2], 32, out);
+    vec_xst(group.v[3], 48, out);
+  }
+  // The eight bytes and their permutation each loaded into both halves of a vector, so that
+  // either half of the result holds the packed bytes.
+  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
+    uint64_t bytes;
+    uint64_t order;
+    memcpy(&bytes, p, sizeof bytes);
+    memcpy(&order, Shuffles.index[keep], sizeof order);
+    auto v = reinterpret_cast<Vector>(vec_splats(static_cast<unsigned long long>(bytes)));
+    auto i = reinterpret_cast<Vector>(vec_splats(static_cast<unsigned long long>(order)));
+    uint64_t packed = reinterpret_cast<__vector unsigned long long>(vec_perm(v, v, i))[1];
+    memcpy(out, &packed, sizeof packed);
+  }
+};
+
+}  // namespace
+
+unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
+                    unsigned char* out) {
+  return CopyWith<Vsx>(line, p, end, out);
+}
+
+}  // namespace quillarn::copy::QUILLARN_COPY_BUILD
