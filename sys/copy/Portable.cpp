@@ -89,7 +89,7 @@ bool StartsWithShortLines(const unsigned char* p, const unsigned char* end) {
   return (feeds * Ones) >> TopByte >= ShortLines;
 }
 
-// The copy of a block a word at a time, by the vector builds' arithmetic (see Keep in Block.h)
+// The copy of a block a word at a time, by the vector builds' arithmetic (see Keep in MaskCopy.h)
 // on the bytes of a word where those work on the bits of a mask: a byte that is not a line feed
 // is 0xff, a line feed 0x7f, and adding 1 at the first byte of each annotation line turns the
 // bytes from there through its line feed into zeros and 0x80, the bytes to drop. The kept bytes

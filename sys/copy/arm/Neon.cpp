@@ -2,7 +2,7 @@
 // on those, its file alone is compiled with NEON, and it is chosen where the kernel says so.
 #include <arm_neon.h>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 #include "copy/Tables.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
@@ -13,9 +13,8 @@ namespace {
 // NEON has no instruction that gathers one bit a byte: byte i of the inserts' result has in bit
 // 4 + k whether byte 4i + k of the group is the one sought; then its top half is copied to its
 // bottom half, and the narrowing of each pair of bytes shifted by four keeps the top half of the
-// first and the bottom half of the second: the bit of byte i lands in bit i. A 32-bit processor
-// takes the same 64 bytes, in two words of mask: in groups of 32 bytes, in 64-bit vectors, it
-// took more instructions.
+// first and the bottom half of the second: the bit of byte i lands in bit i. The mask is of 64
+// bits on a 32-bit processor too: one of its word, over 64-bit vectors, took more instructions.
 struct Neon {
   using Bits = uint64_t;
   static constexpr bool CompressesGroups = false;
@@ -39,7 +38,7 @@ struct Neon {
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Neon>(line, p, end, out);
+  return MaskCopy<Neon>::Run(line, p, end, out);
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 #include "copy/Tables.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
@@ -61,7 +61,7 @@ struct Vsx {
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Vsx>(line, p, end, out);
+  return MaskCopy<Vsx>::Run(line, p, end, out);
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

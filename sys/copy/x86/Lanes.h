@@ -1,14 +1,14 @@
 // The primitives of the x86 builds but AVX-512's, on a group held in as many vectors as it
 // takes: `Vector` names their type (of 16 or 32 bytes) and gives the mask of one vector's bytes
 // that equal a byte, `Pack` the packing of eight bytes (Pack.h). In the build's namespace, as
-// Block.h says.
+// MaskCopy.h says.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
