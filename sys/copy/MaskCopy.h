@@ -16,9 +16,10 @@
 //       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
 //       them; it may store the whole group
 //   void Store(unsigned char* out, const Group& g) the group's bytes at out
-//   void Pack8(const unsigned char* p, unsigned keep, unsigned char* out)
-//       the bytes of the 8 at p whose bits are set in `keep` (bit i for byte i), stored in order
-//       at out; it may store up to 8 bytes there.
+//   void Pack8(const Group& g, const unsigned char* p, unsigned at, unsigned keep,
+//              unsigned char* out)
+//       the bytes of the 8 from byte `at` of g, loaded from p, whose bits are set in `keep` (bit i
+//       for byte at + i), stored in order at out; it may store up to 8 bytes there.
 #pragma once
 
 #include <cstddef>
@@ -118,7 +119,7 @@ class MaskCopy {
         Simd::Store(out, group);
         return out + GroupBytes;
       }
-      if (ManyRuns(keep)) return PackRuns(p, keep, out);
+      if (ManyRuns(keep)) return PackRuns(group, p, keep, out);
       out = CopyRun(p, keep, out);
       // Adding its lowest bit to a run of ones clears it.
       return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
@@ -143,10 +144,11 @@ class MaskCopy {
   }
 
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
-  static unsigned char* PackRuns(const unsigned char* p, Bits keep, unsigned char* out) {
-    for (size_t i = 0; i < GroupBytes; i += 8, p += 8, keep >>= 8) {
+  static unsigned char* PackRuns(const typename Simd::Group& group, const unsigned char* p,
+                                 Bits keep, unsigned char* out) {
+    for (unsigned at = 0; at < GroupBytes; at += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
-      Simd::Pack8(p, bits, out);
+      Simd::Pack8(group, p, at, bits, out);
       out += KeptCounts.of[bits];
     }
     return out;

@@ -43,16 +43,17 @@ struct Vsx {
     vec_xst(group.v[2], 32, out);
     vec_xst(group.v[3], 48, out);
   }
-  // The eight bytes and their permutation each loaded into both halves of a vector, so that
-  // either half of the result holds the packed bytes.
-  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    uint64_t bytes;
-    uint64_t order;
-    memcpy(&bytes, p, sizeof bytes);
-    memcpy(&order, Shuffles.index[keep], sizeof order);
-    auto v = reinterpret_cast<Vector>(vec_splats(static_cast<unsigned long long>(bytes)));
-    auto i = reinterpret_cast<Vector>(vec_splats(static_cast<unsigned long long>(order)));
-    uint64_t packed = reinterpret_cast<__vector unsigned long long>(vec_perm(v, v, i))[1];
+  // The eight bytes permuted in the vector of the group that holds them, by the shuffle loaded
+  // into both halves of the permutation, so that either half of the result holds them packed.
+  static void Pack8(const Group& group, const unsigned char*, unsigned at, unsigned keep,
+                    unsigned char* out) {
+    uint64_t shuffle;
+    memcpy(&shuffle, Shuffles.index[keep], sizeof shuffle);
+    auto order = reinterpret_cast<Vector>(vec_splats(static_cast<unsigned long long>(shuffle)));
+    if (at % 16 != 0) order = vec_add(order, vec_splats(static_cast<unsigned char>(8)));
+    const Vector& bytes = group.v[at / 16];
+    uint64_t packed =
+        reinterpret_cast<__vector unsigned long long>(vec_perm(bytes, bytes, order))[1];
     memcpy(out, &packed, sizeof packed);
   }
 };
