@@ -7,59 +7,53 @@
 // eight bytes at a time, with no branch on what they hold (Dense).
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "copy/Copy.h"
+#include "copy/Pack.h"
 #include "copy/Tables.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
-// Words as wide as the processor's, with the byte at the lowest address in the low bits on
-// either byte order, so that a carry runs from a byte to the next.
-using Unit = std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>;
-constexpr size_t Word = sizeof(Unit);
-constexpr unsigned TopByte = 8 * (Word - 1);  // The shift that brings the last byte to the first.
-constexpr Unit Ones = ~Unit{0} / 0xff;
-constexpr Unit Low7 = 0x7f * Ones;
-constexpr Unit High = 0x80 * Ones;
-// (bits & High) * Gather >> Gathered: the top bit of byte i as bit i. Each top bit lands on a bit
-// of its own among the top Word bits, and the other products below them each on a bit of its own.
-constexpr Unit Gather = Word == 8 ? Unit(0x0002040810204081) : Unit(0x00204081);
-constexpr unsigned Gathered = 8 * Word - Word;
-
-Unit InOrder(Unit word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  if constexpr (Word == 8) return __builtin_bswap64(word);
-  return __builtin_bswap32(word);
-#else
-  return word;
-#endif
-}
+// Words of eight bytes, with the byte at the lowest address in the low bits on either byte order
+// (InOrder, Pack.h), so that a carry runs from a byte to the next. A 32-bit processor takes two
+// instructions or more for most steps on them: there, the C library's way is taken throughout.
+constexpr bool WordsAtATime = sizeof(size_t) >= 8;
+constexpr size_t Word = 8;
+constexpr uint64_t Ones = 0x0101010101010101;
+constexpr uint64_t Low7 = 0x7f * Ones;
+constexpr uint64_t High = 0x80 * Ones;
 
 // A word at an address that is a multiple of its size, which some processors need to load it in
 // one instruction.
-Unit LoadWord(const unsigned char* p) {
-  Unit word;
+uint64_t LoadWord(const unsigned char* p) {
+  uint64_t word;
   memcpy(&word, __builtin_assume_aligned(p, Word), sizeof word);
   return InOrder(word);
 }
 
 // The top bit of each byte of `word` that is not `c`; the other bits clear.
-Unit Differs(Unit word, unsigned char c) {
-  Unit bits = word ^ (c * Ones);
+uint64_t Differs(uint64_t word, unsigned char c) {
+  uint64_t bits = word ^ (c * Ones);
   return (((bits & Low7) + Low7) | bits) & High;
 }
 
-// Where lines are long, the C library's search is faster than any loop here; a run of kept bytes
-// up to this long goes out in words, as a call costs more than such a copy. What it writes past
-// the output's end lies in the padding.
+// Where lines are short, a call costs more than the search or the copy it makes: so where no
+// block of short lines is copied a word at a time, Find looks at this many bytes itself before it
+// calls memchr; and a run of kept bytes up to Small long goes out in words. The bytes they read
+// and write past the block's end and the output's lie in the padding, and decide nothing.
+constexpr ptrdiff_t Near = WordsAtATime ? 0 : 8;
 constexpr size_t Small = 16;
-static_assert(Small <= Padding, "what is written past the output lies in the padding");
+static_assert(Near <= static_cast<ptrdiff_t>(Padding) && Small <= Padding,
+              "what is read past a block and written past its output lies in the padding");
 
 // The first `c` in [p, end), or null.
 const unsigned char* Find(const unsigned char* p, const unsigned char* end, unsigned char c) {
-  if (p >= end) return nullptr;
+  for (ptrdiff_t i = 0; i < Near; ++i) {
+    if (p[i] == c) return p + i < end ? p + i : nullptr;
+  }
+  if (end - p <= Near) return nullptr;
+  p += Near;
   return static_cast<const unsigned char*>(memchr(p, c, static_cast<size_t>(end - p)));
 }
 
@@ -81,12 +75,13 @@ constexpr unsigned ShortLines = 4;
 static_assert(Probe / Word <= 0xff, "the count of each byte fits in it");
 
 bool StartsWithShortLines(const unsigned char* p, const unsigned char* end) {
-  if (reinterpret_cast<uintptr_t>(p) % Word != 0 || static_cast<size_t>(end - p) < Probe) {
+  if (!WordsAtATime || reinterpret_cast<uintptr_t>(p) % Word != 0 ||
+      static_cast<size_t>(end - p) < Probe) {
     return false;
   }
-  Unit feeds = 0;  // In each byte, how many line feeds were at its place in a word.
+  uint64_t feeds = 0;  // In each byte, how many line feeds were at its place in a word.
   for (size_t i = 0; i < Probe; i += Word) feeds += (High ^ Differs(LoadWord(p + i), '\n')) >> 7;
-  return (feeds * Ones) >> TopByte >= ShortLines;
+  return (feeds * Ones) >> 56 >= ShortLines;
 }
 
 // The copy of a block a word at a time, by the vector builds' arithmetic (see Keep in MaskCopy.h)
@@ -104,30 +99,32 @@ class Dense {
     // The whole words, then the last, which may be cut by the block's end: past it, no byte is
     // a line feed, so that a line open there carries out, and none is an "@" or kept.
     const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / Word * Word;
-    for (; p != last; p += Word) out = Step(p, ~Unit{0}, out);
+    for (; p != last; p += Word) out = Step(p, ~uint64_t{0}, out);
     auto left = static_cast<unsigned>(end - p);
-    out = Step(p, left < Word ? (Unit{1} << 8 * left) - 1 : ~Unit{0}, out);
+    out = Step(p, left < Word ? (uint64_t{1} << 8 * left) - 1 : ~uint64_t{0}, out);
     line = inside_ != 0 ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
 
  private:
-  unsigned char* Step(const unsigned char* p, Unit valid, unsigned char* out) {
-    Unit word = LoadWord(p);
-    Unit others = Differs(word, '\n') | Low7 | ~valid;
-    Unit feeds = ~others;  // 0x80 in each line feed.
-    Unit lineStarts = feeds << 8 | lastFeed_;
-    Unit marks = (High ^ Differs(word, '@')) & valid;
-    Unit starts = (marks & lineStarts) >> 7 | inside_;
-    Unit sum;
+  unsigned char* Step(const unsigned char* p, uint64_t valid, unsigned char* out) {
+    uint64_t word = LoadWord(p);
+    uint64_t others = Differs(word, '\n') | Low7 | ~valid;
+    uint64_t feeds = ~others;  // 0x80 in each line feed.
+    uint64_t lineStarts = feeds << 8 | lastFeed_;
+    uint64_t marks = (High ^ Differs(word, '@')) & valid;
+    uint64_t starts = (marks & lineStarts) >> 7 | inside_;
+    uint64_t sum;
     inside_ = __builtin_add_overflow(others, starts, &sum) ? 1 : 0;
-    lastFeed_ = feeds >> TopByte;
-    Unit kept = ~(sum ^ others) & valid;
-    auto keep = static_cast<unsigned>(((kept & High) * Gather) >> Gathered);
-    // The packing of PackWord (Pack.h), less its steps for the bytes a narrower word lacks.
+    lastFeed_ = feeds >> 56;
+    uint64_t kept = ~(sum ^ others) & valid;
+    // The top bit of byte i to bit i: each lands on a bit of its own in the top byte, and the
+    // other products below it each on a bit of its own.
+    auto keep = static_cast<unsigned>(((kept & High) * 0x0002040810204081) >> 56);
+    // The packing of PackWord (Pack.h), on the word as it is.
     word &= kept;
-    for (unsigned step = 0; (1U << step) < Word; ++step) {
-      auto moving = static_cast<Unit>(word & Shifts.move[keep][step]);
+    for (unsigned step = 0; step < 3; ++step) {
+      uint64_t moving = word & Shifts.move[keep][step];
       word = (word ^ moving) | moving >> (8U << step);
     }
     word = InOrder(word);
@@ -135,8 +132,8 @@ class Dense {
     return out + KeptCounts.of[keep];
   }
 
-  Unit lastFeed_;  // 0x80 where the byte before the word is a line feed, else 0.
-  Unit inside_;    // 1 where the word begins inside an annotation line, else 0.
+  uint64_t lastFeed_;  // 0x80 where the byte before the word is a line feed, else 0.
+  uint64_t inside_;    // 1 where the word begins inside an annotation line, else 0.
 };
 
 }  // namespace
