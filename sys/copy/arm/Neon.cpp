@@ -29,7 +29,7 @@ struct Neon {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(bits), 4)), 0);
   }
   static void Store(unsigned char* out, const Group& group) { vst4q_u8(out, group); }
-  static void Pack8(const Group&, const unsigned char* p, unsigned at, unsigned keep,
+  static void Pack8(const Group& /*group*/, const unsigned char* p, unsigned at, unsigned keep,
                     unsigned char* out) {
     vst1_u8(out, vtbl1_u8(vld1_u8(p + at), vld1_u8(Shuffles.index[keep])));
   }

@@ -49,7 +49,7 @@ struct Vsx {
   }
   // The eight bytes permuted in the vector of the group that holds them, by the shuffle loaded
   // into both halves of the permutation, so that either half of the result holds them packed.
-  static void Pack8(const Group& group, const unsigned char*, unsigned at, unsigned keep,
+  static void Pack8(const Group& group, const unsigned char* /*p*/, unsigned at, unsigned keep,
                     unsigned char* out) {
     uint64_t shuffle;
     memcpy(&shuffle, Shuffles.index[keep], sizeof shuffle);

@@ -38,7 +38,7 @@ struct Lanes {
   static void Store(unsigned char* out, const Group& group) {
     for (size_t i = 0; i < Count; ++i) memcpy(out + Width * i, &group.v[i], Width);
   }
-  static void Pack8(const Group&, const unsigned char* p, unsigned at, unsigned keep,
+  static void Pack8(const Group& /*group*/, const unsigned char* p, unsigned at, unsigned keep,
                     unsigned char* out) {
     Pack(p + at, keep, out);
   }
