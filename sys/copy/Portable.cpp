@@ -32,10 +32,11 @@ uint64_t LoadWord(const unsigned char* p) {
   return InOrder(word);
 }
 
-// The top bit of each byte of `word` that is not `c`; the other bits clear.
-uint64_t Differs(uint64_t word, unsigned char c) {
-  uint64_t bits = word ^ (c * Ones);
-  return (((bits & Low7) + Low7) | bits) & High;
+// The top bit of each byte of `word` that is not `c`, given `low`, the low seven bits of each of
+// its bytes (word & Low7): those that differ from c's, plus 0x7f, carry into the top bit and never
+// past it. The other bits are left as they fall.
+uint64_t Differs(uint64_t word, uint64_t low, unsigned char c) {
+  return ((low ^ (c * Ones)) + Low7) | word;
 }
 
 // Where lines are short, a call costs more than the search or the copy it makes: so where no
@@ -80,7 +81,10 @@ bool StartsWithShortLines(const unsigned char* p, const unsigned char* end) {
     return false;
   }
   uint64_t feeds = 0;  // In each byte, how many line feeds were at its place in a word.
-  for (size_t i = 0; i < Probe; i += Word) feeds += (High ^ Differs(LoadWord(p + i), '\n')) >> 7;
+  for (size_t i = 0; i < Probe; i += Word) {
+    uint64_t word = LoadWord(p + i);
+    feeds += (High & ~Differs(word, word & Low7, '\n')) >> 7;
+  }
   return (feeds * Ones) >> 56 >= ShortLines;
 }
 
@@ -109,10 +113,11 @@ class Dense {
  private:
   unsigned char* Step(const unsigned char* p, uint64_t valid, unsigned char* out) {
     uint64_t word = LoadWord(p);
-    uint64_t others = Differs(word, '\n') | Low7 | ~valid;
+    uint64_t low = word & Low7;
+    uint64_t others = Differs(word, low, '\n') | Low7 | ~valid;
     uint64_t feeds = ~others;  // 0x80 in each line feed.
     uint64_t lineStarts = feeds << 8 | lastFeed_;
-    uint64_t marks = (High ^ Differs(word, '@')) & valid;
+    uint64_t marks = High & ~Differs(word, low, '@') & valid;
     uint64_t starts = (marks & lineStarts) >> 7 | inside_;
     uint64_t sum;
     inside_ = __builtin_add_overflow(others, starts, &sum) ? 1 : 0;
