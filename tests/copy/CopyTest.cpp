@@ -120,6 +120,12 @@ TEST_P(Copy, CopiesTheCasesThatMatter) {
       {Line::Start, std::string(64, 'k') + "@x\n", std::string(64, 'k') + "@x\n", Line::Start},
       {Line::Start, std::string(63, 'k') + "\n@x\nk", std::string(63, 'k') + "\nk", Line::Kept},
       {Line::Start, "@" + std::string(127, 'x') + "\nk", "k", Line::Kept},
+      // Short lines first, then long ones, which a build that chooses its way by a block's start
+      // copies the way it chose for the short.
+      {Line::Start, "a\nb\nc\nd\n" + std::string(100, 'k') + "@x\n@" + std::string(70, 'y') + "\nz",
+       "a\nb\nc\nd\n" + std::string(100, 'k') + "@x\nz", Line::Kept},
+      {Line::Annotation, "\n\n\n\n@" + std::string(120, 'y') + "\n" + std::string(60, 'k'),
+       "\n\n\n" + std::string(60, 'k'), Line::Kept},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
