@@ -1,8 +1,9 @@
 // The copy of one block of the listing: the kept bytes of the block go to the source, with the
-// annotation lines left out. The vector builds share one algorithm (Block.h), on groups of 64
-// bytes (32 in i386's SSE2, SSSE3 and AVX2 builds), through a few primitives that each supplies
-// for its instruction set (x86/, arm/); the portable build (Portable.cpp) leaves the searching
-// and copying to the C library. Dispatch.cpp chooses one.
+// annotation lines left out. The vector builds share one algorithm, the mask copy (MaskCopy.h),
+// through a few primitives that each supplies for its instruction set. A processor family is a
+// folder here: its builds' files, and Builds.cmake, which declares what each is compiled with and
+// what it needs of the processor. The portable build (Portable.cpp) is plain C++ for any
+// processor. Dispatch.cpp chooses one.
 #pragma once
 
 #include <cstddef>

@@ -1,15 +1,13 @@
 // The choice of the copy's build. The builds, and what each needs of the processor, come from
-// one list, CMakeLists.txt's, written to Builds.inc as one QUILLARN_COPY_ENTRY(name, runs) line
-// each, the widest first: `name` is the build's namespace, whose Copy its file defines, and
-// `runs` the test of the processor's features that the build's file is compiled for. This file
-// is compiled for the processor's baseline alone, so the tests run on any processor.
+// the families' declarations (each family's Builds.cmake), written to Builds.inc as one
+// QUILLARN_COPY_ENTRY(name, runs) line each, the widest first: `name` is the build's namespace,
+// whose Copy its file defines, and `runs` the test of the processor's features that the build's
+// file is compiled for, with the headers it needs in BuildHeaders.inc. This file is compiled for
+// the processor's baseline alone, so the tests run on any processor.
 #include <cstring>
 
+#include "copy/BuildHeaders.inc"
 #include "copy/Copy.h"
-
-#if defined(__arm__)
-#include <sys/auxv.h>  // getauxval(AT_HWCAP), for NEON.
-#endif
 
 namespace quillarn::copy {
 

@@ -1,5 +1,5 @@
-// The packing of the kept bytes of eight, for the builds' Pack8: by a byte shuffle where the
-// processor has one, in plain C++ where it has none. In the build's namespace, as Block.h says.
+// The packing of the kept bytes of eight in plain C++, for the builds' Pack8 on processors
+// without a byte shuffle, on either byte order. In the build's namespace, as MaskCopy.h says.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +7,11 @@
 
 #include "copy/Tables.h"
 
-#if defined(__SSSE3__)
-#include <tmmintrin.h>
-#endif
-
 #if !defined(QUILLARN_COPY_BUILD)
 #error "QUILLARN_COPY_BUILD names the build that a file of the copy is compiled for"
 #endif
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
-
-#if defined(__SSSE3__)
-// The packing by SSSE3's byte shuffle, for the builds compiled with it (AVX2's among them).
-inline void PackByShuffle(const unsigned char* p, unsigned keep, unsigned char* out) {
-  __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Shuffles.index[keep]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
-}
-#endif
 
 // The word with the byte at the lowest address in its low bits, either way.
 inline uint64_t InOrder(uint64_t word) {

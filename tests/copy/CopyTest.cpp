@@ -47,17 +47,19 @@ std::string Reference(Line& line, const std::string& block) {
 // What lies around a block: what the copy may read there must never change what it does.
 enum class Around { LineFeedsAndMarks, RandomBytes, Zeros };
 
-// One block in a heap allocation of its own, with copy::Padding bytes before and after it of
-// the given kind, and an output of exactly the room the copy may use, so that AddressSanitizer
-// sees every byte it touches outside them.
+// One block in a heap allocation of its own, `offset` bytes past an address that is a multiple
+// of 8 (a build may take another way where a block is not aligned so), with copy::Padding bytes
+// before and after it of the given kind, and an output of exactly the room the copy may use, so
+// that AddressSanitizer sees every byte it touches outside them.
 class Block {
  public:
-  Block(const std::string& bytes, Around around, std::mt19937& random)
+  Block(const std::string& bytes, Around around, std::mt19937& random, size_t offset = 0)
       : size_(bytes.size()),
-        in_(new unsigned char[copy::Padding + size_ + copy::Padding]),
+        offset_(offset),
+        in_(new unsigned char[copy::Padding + offset_ + size_ + copy::Padding]),
         out_(new unsigned char[size_ + copy::Padding]) {
     unsigned char* all = in_.get();
-    for (size_t i = 0; i < copy::Padding + size_ + copy::Padding; ++i) {
+    for (size_t i = 0; i < copy::Padding + offset_ + size_ + copy::Padding; ++i) {
       switch (around) {
         case Around::LineFeedsAndMarks:
           all[i] = "\n@"[i % 2];
@@ -70,17 +72,18 @@ class Block {
           break;
       }
     }
-    memcpy(all + copy::Padding, bytes.data(), size_);
+    memcpy(all + copy::Padding + offset_, bytes.data(), size_);
     memset(out_.get(), '#', size_ + copy::Padding);
   }
   std::string Copy(const copy::Build& build, Line& line) {
-    const unsigned char* p = in_.get() + copy::Padding;
+    const unsigned char* p = in_.get() + copy::Padding + offset_;
     unsigned char* end = build.copy(line, p, p + size_, out_.get());
     return std::string(out_.get(), end);
   }
 
  private:
   size_t size_;
+  size_t offset_;
   std::unique_ptr<unsigned char[]> in_;
   std::unique_ptr<unsigned char[]> out_;
 };
@@ -117,6 +120,12 @@ TEST_P(Copy, CopiesTheCasesThatMatter) {
       {Line::Start, std::string(64, 'k') + "@x\n", std::string(64, 'k') + "@x\n", Line::Start},
       {Line::Start, std::string(63, 'k') + "\n@x\nk", std::string(63, 'k') + "\nk", Line::Kept},
       {Line::Start, "@" + std::string(127, 'x') + "\nk", "k", Line::Kept},
+      // Short lines first, then long ones, which a build that chooses its way by a block's start
+      // copies the way it chose for the short.
+      {Line::Start, "a\nb\nc\nd\n" + std::string(100, 'k') + "@x\n@" + std::string(70, 'y') + "\nz",
+       "a\nb\nc\nd\n" + std::string(100, 'k') + "@x\nz", Line::Kept},
+      {Line::Annotation, "\n\n\n\n@" + std::string(120, 'y') + "\n" + std::string(60, 'k'),
+       "\n\n\n" + std::string(60, 'k'), Line::Kept},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -130,8 +139,8 @@ TEST_P(Copy, CopiesTheCasesThatMatter) {
   }
 }
 
-// Random blocks of every size up to a whole one and more, from each state, with what lies
-// around them full of line feeds and "@", or of random bytes.
+// Random blocks of every size up to a whole one and more, from each state, at each place in a word,
+// with what lies around them full of line feeds and "@", or of random bytes, or zeros.
 TEST_P(Copy, MatchesTheByteAtATimeCopyWhateverLiesAroundTheBlock) {
   std::mt19937 random(1218);
   // With the bytes next to "@" and the line feed in value, and those that differ from them in
@@ -147,7 +156,7 @@ TEST_P(Copy, MatchesTheByteAtATimeCopyWhateverLiesAroundTheBlock) {
     Line expectedLine = states[random() % 3];
     Line line = expectedLine;
     std::string expected = Reference(expectedLine, bytes);
-    Block block(bytes, arounds[random() % 3], random);
+    Block block(bytes, arounds[random() % 3], random, random() % 2 == 0 ? 0 : random() % 8);
     ASSERT_EQ(block.Copy(GetParam(), line), expected) << "round " << round;
     ASSERT_EQ(line, expectedLine) << "round " << round;
   }

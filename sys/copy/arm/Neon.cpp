@@ -2,7 +2,7 @@
 // on those, its file alone is compiled with NEON, and it is chosen where the kernel says so.
 #include <arm_neon.h>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 #include "copy/Tables.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
@@ -13,9 +13,8 @@ namespace {
 // NEON has no instruction that gathers one bit a byte: byte i of the inserts' result has in bit
 // 4 + k whether byte 4i + k of the group is the one sought; then its top half is copied to its
 // bottom half, and the narrowing of each pair of bytes shifted by four keeps the top half of the
-// first and the bottom half of the second: the bit of byte i lands in bit i. A 32-bit processor
-// takes the same 64 bytes, in two words of mask: in groups of 32 bytes, in 64-bit vectors, it
-// took more instructions.
+// first and the bottom half of the second: the bit of byte i lands in bit i. The mask is of 64
+// bits on a 32-bit processor too: one of its word, over 64-bit vectors, took more instructions.
 struct Neon {
   using Bits = uint64_t;
   static constexpr bool CompressesGroups = false;
@@ -30,8 +29,9 @@ struct Neon {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(bits), 4)), 0);
   }
   static void Store(unsigned char* out, const Group& group) { vst4q_u8(out, group); }
-  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    vst1_u8(out, vtbl1_u8(vld1_u8(p), vld1_u8(Shuffles.index[keep])));
+  static void Pack8(const Group& /*group*/, const unsigned char* p, unsigned at, unsigned keep,
+                    unsigned char* out) {
+    vst1_u8(out, vtbl1_u8(vld1_u8(p + at), vld1_u8(Shuffles.index[keep])));
   }
 };
 
@@ -39,7 +39,7 @@ struct Neon {
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Neon>(line, p, end, out);
+  return MaskCopy<Neon>::Run(line, p, end, out);
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -2,8 +2,8 @@
 // Vectors of 32 bytes, and the packing by a byte shuffle.
 #include <immintrin.h>
 
-#include "copy/Pack.h"
 #include "copy/x86/Lanes.h"
+#include "copy/x86/Shuffle.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
@@ -21,7 +21,7 @@ struct Avx2Vector {
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Lanes<Avx2Vector, PackByShuffle>>(line, p, end, out);
+  return MaskCopy<Lanes<Avx2Vector, PackByShuffle>>::Run(line, p, end, out);
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -4,13 +4,13 @@
 // register and then stored, as the form that stores to memory itself is slow on some processors.
 #include <immintrin.h>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
 struct Avx512 {
-  using Bits = uint64_t;  // The group is one register of 64 bytes, on every x86 processor.
+  using Bits = uint64_t;  // The group is one register, on a 32-bit processor too.
   using Group = __m512i;
   static constexpr bool CompressesGroups = true;
   static Group Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
@@ -27,7 +27,7 @@ struct Avx512 {
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Avx512>(line, p, end, out);
+  return MaskCopy<Avx512>::Run(line, p, end, out);
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

@@ -1,14 +1,14 @@
 // The primitives of the x86 builds but AVX-512's, on a group held in as many vectors as it
 // takes: `Vector` names their type (of 16 or 32 bytes) and gives the mask of one vector's bytes
 // that equal a byte, `Pack` the packing of eight bytes (Pack.h). In the build's namespace, as
-// Block.h says.
+// MaskCopy.h says.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
@@ -38,8 +38,9 @@ struct Lanes {
   static void Store(unsigned char* out, const Group& group) {
     for (size_t i = 0; i < Count; ++i) memcpy(out + Width * i, &group.v[i], Width);
   }
-  static void Pack8(const unsigned char* p, unsigned keep, unsigned char* out) {
-    Pack(p, keep, out);
+  static void Pack8(const Group& /*group*/, const unsigned char* p, unsigned at, unsigned keep,
+                    unsigned char* out) {
+    Pack(p + at, keep, out);
   }
 };
 

@@ -8,7 +8,7 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out) {
-  return CopyWith<Lanes<Sse2Vector, PackWord>>(line, p, end, out);
+  return MaskCopy<Lanes<Sse2Vector, PackWord>>::Run(line, p, end, out);
 }
 
 }  // namespace quillarn::copy::QUILLARN_COPY_BUILD

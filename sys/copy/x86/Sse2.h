@@ -1,12 +1,12 @@
 // The vectors of 16 bytes that every x86-64 processor has, for the SSE2 and SSSE3 builds. In the
-// build's namespace, as Block.h says.
+// build's namespace, as MaskCopy.h says.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
 
-#include "copy/Block.h"
+#include "copy/MaskCopy.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 

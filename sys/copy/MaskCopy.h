@@ -1,10 +1,12 @@
-// The block copy, written once: each build's file includes this and instantiates Copy with its
-// own primitives. Its code is compiled once for each build, with that build's instruction set,
-// so it lives in the build's own namespace, quillarn::copy::QUILLARN_COPY_BUILD (the build's
-// name, which CMake defines for the build's files): were two builds to share an inline
-// function's name, the linker would keep one of the two, perhaps compiled for the wider set.
+// The mask copy, the vector builds' one algorithm, written once: each build's file includes this
+// and instantiates MaskCopy with its own primitives. Its code is compiled once for each build, with
+// that build's instruction set, so it lives in the build's own namespace,
+// quillarn::copy::QUILLARN_COPY_BUILD (the build's name, which CMake defines for the build's
+// files): were two builds to share an inline function's name, the linker would keep one of the two,
+// perhaps compiled for the wider set.
 //
-// A build's primitives, for a group of as many bytes as its mask type Bits has bits:
+// A build's primitives, for a group of as many bytes as its mask type Bits has bits (the one
+// thing that decides a group's size):
 //   Bits                                           uint64_t or uint32_t: most builds take Word
 //   Group Load(const unsigned char* p)             the group's bytes at p
 //   Bits Mask(const Group& g, unsigned char c)     bit i set where byte i of g is c
@@ -14,9 +16,10 @@
 //       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
 //       them; it may store the whole group
 //   void Store(unsigned char* out, const Group& g) the group's bytes at out
-//   void Pack8(const unsigned char* p, unsigned keep, unsigned char* out)
-//       the bytes of the 8 at p whose bits are set in `keep` (bit i for byte i), stored in order
-//       at out; it may store up to 8 bytes there.
+//   void Pack8(const Group& g, const unsigned char* p, unsigned at, unsigned keep,
+//              unsigned char* out)
+//       the bytes of the 8 from byte `at` of g, loaded from p, whose bits are set in `keep` (bit i
+//       for byte at + i), stored in order at out; it may store up to 8 bytes there.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +40,7 @@
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 // A mask as wide as the processor's word, so that each step of its arithmetic is one
-// instruction: the x86 builds but AVX-512's work on groups of 32 bytes on a 32-bit processor.
+// instruction.
 using Word = std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>;
 
 // The number of zeros below the lowest bit set in `bits`: all its bits where none is. The
@@ -64,19 +67,26 @@ inline unsigned TrailingZeros(uint32_t bits) {
 #endif
 }
 
-// The copy of a block, a group of bytes at a time (64, or 32 with 32-bit masks). For each group,
+// The copy of a block, a group of bytes at a time. For each group,
 // the masks of its line feeds and of its "@" give the bytes to keep by integer arithmetic alone
 // (see Keep), whatever the lengths of the lines; then the kept bytes are stored (see Step). Between
 // groups only two bits are carried: whether the next group begins a line, and whether it begins
 // inside an annotation line.
 template <class Simd>
-class Compactor {
+class MaskCopy {
   using Bits = typename Simd::Bits;
   static constexpr size_t GroupBytes = 8 * sizeof(Bits);
   static_assert(GroupBytes <= Padding, "a group may run past a block into its padding");
 
  public:
-  explicit Compactor(Line line)
+  // The copy of a block with the primitives of `Simd`, as a Function.
+  static unsigned char* Run(Line& line, const unsigned char* p, const unsigned char* end,
+                            unsigned char* out) {
+    return MaskCopy(line).Copy(line, p, end, out);
+  }
+
+ private:
+  explicit MaskCopy(Line line)
       : startsLine_(line == Line::Start ? 1 : 0), inside_(line == Line::Annotation ? 1 : 0) {}
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
@@ -91,7 +101,6 @@ class Compactor {
     return out;
   }
 
- private:
   // Copies the kept bytes of the group at `p` that lie in the block, whose bits `valid` sets.
   // A build that compresses a whole group by its mask does so. Otherwise a group kept whole,
   // the most common in source text, is stored as it was loaded; where the kept bytes lie in two
@@ -110,7 +119,7 @@ class Compactor {
         Simd::Store(out, group);
         return out + GroupBytes;
       }
-      if (ManyRuns(keep)) return PackRuns(p, keep, out);
+      if (ManyRuns(keep)) return PackRuns(group, p, keep, out);
       out = CopyRun(p, keep, out);
       // Adding its lowest bit to a run of ones clears it.
       return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
@@ -135,10 +144,11 @@ class Compactor {
   }
 
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
-  static unsigned char* PackRuns(const unsigned char* p, Bits keep, unsigned char* out) {
-    for (size_t i = 0; i < GroupBytes; i += 8, p += 8, keep >>= 8) {
+  static unsigned char* PackRuns(const typename Simd::Group& group, const unsigned char* p,
+                                 Bits keep, unsigned char* out) {
+    for (unsigned at = 0; at < GroupBytes; at += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
-      Simd::Pack8(p, bits, out);
+      Simd::Pack8(group, p, at, bits, out);
       out += KeptCounts.of[bits];
     }
     return out;
@@ -167,14 +177,7 @@ class Compactor {
   Bits inside_;      // 1 where the next group begins inside an annotation line, else 0.
 };
 
-// The copy of a block with the primitives of `Simd`, as a Function.
-template <class Simd>
-unsigned char* CopyWith(Line& line, const unsigned char* p, const unsigned char* end,
-                        unsigned char* out) {
-  return Compactor<Simd>(line).Copy(line, p, end, out);
-}
-
-// The build's entry, which its file defines by CopyWith and Dispatch.cpp lists.
+// The build's entry, which its file defines by MaskCopy<Primitives>::Run and Dispatch.cpp lists.
 unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                     unsigned char* out);
 

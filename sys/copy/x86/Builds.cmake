@@ -1,0 +1,25 @@
+# The x86 family, for x86-64 and i386: quillarn_x86_copy(NAME SOURCE FEATURE...) adds the build
+# NAME, compiled with -mFEATURE for each FEATURE, which runs where the processor has every
+# FEATURE, as __builtin_cpu_supports names them (the system's saving of the wider registers
+# included).
+quillarn_targets(QUILLARN_TARGETS_X86 "defined(__x86_64__) || defined(__i386__)")
+if(NOT QUILLARN_TARGETS_X86)
+  return()
+endif()
+function(quillarn_x86_copy name source)
+  set(flags "")
+  set(runs "")
+  foreach(feature IN LISTS ARGN)
+    list(APPEND flags -m${feature})
+    list(APPEND runs "__builtin_cpu_supports(\"${feature}\")")
+  endforeach()
+  list(JOIN runs " && " runs)
+  quillarn_copy(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${source} FLAGS ${flags} RUNS "${runs}")
+  foreach(variable QUILLARN_COPIES QUILLARN_COPY_ENTRIES QUILLARN_COPY_HEADERS)
+    set(${variable} "${${variable}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+quillarn_x86_copy(avx512 Avx512.cpp avx512bw avx512vbmi2 popcnt)
+quillarn_x86_copy(avx2 Avx2.cpp avx2 bmi)
+quillarn_x86_copy(ssse3 Ssse3.cpp ssse3)
+quillarn_x86_copy(sse2 Sse2.cpp sse2)
