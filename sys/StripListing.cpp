@@ -19,7 +19,7 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
   SourceFile.Truncate();
   if (!SourceFile.Done()) return Ending::WriteFailed;
 
-  copy::Function compact = copy::Select().copy;
+  copy::Function copyBlock = copy::Select().copy;
   copy::Line line = copy::Line::Start;
   const unsigned char* p = ListFile.Block();
   for (;; count = ListFile.TakeBlock()) {
@@ -30,7 +30,7 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
       continue;
     }
     unsigned char* tail = SourceFile.Tail();
-    SourceFile.Commit(static_cast<size_t>(compact(line, p, p + count, tail) - tail));
+    SourceFile.Commit(static_cast<size_t>(copyBlock(line, p, p + count, tail) - tail));
     if (!SourceFile.Done()) return Ending::WriteFailed;
   }
 }
