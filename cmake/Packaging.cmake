@@ -157,11 +157,17 @@ if(QUILLARN_STATIC)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # A cross build's C library is in the target's root (e.g. /usr/aarch64-linux-gnu/lib), where
-  # dpkg-shlibdeps does not look by itself.
+  # A cross build's C library is in the target's root (e.g. /usr/aarch64-linux-gnu/lib, and lib64
+  # for mips64el's loader), where dpkg-shlibdeps does not look by itself.
   if(CMAKE_CROSSCOMPILING)
-    list(TRANSFORM CMAKE_FIND_ROOT_PATH APPEND /lib OUTPUT_VARIABLE
-         CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "")
+    foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
+      foreach(dir IN ITEMS lib lib64)
+        if(IS_DIRECTORY "${root}/${dir}")
+          list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${root}/${dir}")
+        endif()
+      endforeach()
+    endforeach()
   endif()
 endif()
 
