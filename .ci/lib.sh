@@ -11,6 +11,15 @@
 #                                  tests' emulator for a cross build, nothing for a native one
 #   package_smoke BUILD BIN DIR    the packaged binary BIN, run in the new folder DIR under
 #                                  BUILD's emulator, restores a listing and gives its messages
+#   architectures                  prints the Debian names of cmake/architectures, in its order
+#   architecture ARCH              sets triplet, qemu, rpm and cpu (empty for "-") and the array
+#                                  models from ARCH's entry in cmake/architectures, or fails
+#   native_architecture            prints this machine's Debian architecture
+#   forced_copy BUILD COPY [CMAKE_ARG...]
+#                                  configures BUILD with QUILLARN_COPY=COPY and the CMAKE_ARGs,
+#                                  builds the tool and the unit tests, and runs under BUILD's
+#                                  emulator the smoke run and the dispatch test, which finds
+#                                  COPY chosen
 passed=0
 
 need() {
@@ -29,12 +38,54 @@ fail() {
 }
 
 smoke() {
-  [[ $("$1" - examples/hello.lst) == "$(grep -v '^@' examples/hello.lst)" ]] ||
-    fail "$2 does not restore examples/hello.lst"
+  local tool=$1 what=$2
+  shift 2
+  [[ $("$@" "$tool" - examples/hello.lst) == "$(grep -v '^@' examples/hello.lst)" ]] ||
+    fail "$what does not restore examples/hello.lst"
 }
 
 build_emulator() {
   sed -n 's/^QUILLARN_TEST_EMULATOR:STRING=//p' "$1/CMakeCache.txt" | tr ';' ' '
+}
+
+architectures() {
+  sed -n 's/^\([a-z0-9][^[:space:]]*\).*/\1/p' cmake/architectures
+}
+
+architecture() {
+  local name rest
+  while read -r name triplet qemu rpm cpu rest; do
+    [[ $name == "$1" ]] || continue
+    [[ -n $cpu ]] || fail "cmake/architectures: the entry of $name has fewer than 5 columns"
+    [[ $rpm != - ]] || rpm=
+    [[ $cpu != - ]] || cpu=
+    read -r -a models <<<"$rest"
+    return 0
+  done < <(grep '^[a-z0-9]' cmake/architectures)
+  fail "no architecture $1 in cmake/architectures (it has: $(architectures | paste -sd ' '))"
+}
+
+native_architecture() {
+  dpkg --print-architecture
+}
+
+forced_copy() {
+  local build=$1 copy=$2 log
+  shift 2
+  local -a emulator
+  log=$(mktemp)
+  cmake -S . -B "$build" -DQUILLARN_COPY="$copy" "$@" >"$log" 2>&1 &&
+    cmake --build "$build" -j "$(nproc)" --target quillarn unit_tests >>"$log" 2>&1 ||
+    { cat "$log" >&2; rm -f "$log"; fail "building $build with QUILLARN_COPY=$copy failed"; }
+  read -r -a emulator <<<"$(build_emulator "$build")"
+  smoke "$build/quillarn" "the tool with QUILLARN_COPY=$copy" "${emulator[@]}"
+  # A filter that finds no test fails too.
+  "${emulator[@]}" "$build/tests/unit_tests" --gtest_brief=1 --gtest_filter='CopyDispatch.*' \
+    >"$log" 2>&1 </dev/null && grep -q 'PASSED  \] [1-9]' "$log" ||
+    { cat "$log" >&2; rm -f "$log"; fail "the dispatch test fails with QUILLARN_COPY=$copy"; }
+  rm -f "$log"
+  ok "QUILLARN_COPY=$copy${emulator[*]:+ under ${emulator[*]}}: the tool restores the sample" \
+    "with that build, and the dispatch test finds it chosen"
 }
 
 # The listing: annotation lines go with their line feeds, everything else stays byte for byte

@@ -19,14 +19,31 @@ from listings import strip
 
 BASE = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF", "-DQUILLARN_STATIC=OFF"]
 
-# The cross builds: (name, triplet, qemu-user command).
-CROSS = [
-    ("aarch64", "aarch64-linux-gnu", "qemu-aarch64"),
-    ("armhf", "arm-linux-gnueabihf", "qemu-arm"),
-    ("i386", "i686-linux-gnu", "qemu-i386"),
-    ("s390x", "s390x-linux-gnu", "qemu-s390x"),
-    ("riscv64", "riscv64-linux-gnu", "qemu-riscv64"),
-]
+
+def architectures():
+    """The entries of cmake/architectures, in its order: (Debian name, GNU triplet, the qemu-user
+    command that runs its binaries, with the entry's processor model)."""
+    res = []
+    with open(os.path.join(ROOT, "cmake", "architectures")) as f:
+        for line in f:
+            if not re.match(r"[a-z0-9]", line):
+                continue
+            name, triplet, qemu, _rpm, cpu = line.split()[:5]
+            res.append((name, triplet, [qemu, "-L", "/usr/" + triplet] + ([] if cpu == "-" else ["-cpu", cpu])))
+    return res
+
+
+def native_triplet():
+    """What this machine's g++ targets (its -dumpmachine), or None."""
+    try:
+        r = subprocess.run(["g++", "-dumpmachine"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    except OSError:
+        return None
+    return r.stdout.strip() if r.returncode == 0 else None
+
+
+# The cross builds: every architecture of cmake/architectures but the one g++ builds for here.
+CROSS = [a for a in architectures() if a[1] != native_triplet()]
 
 # x86-64 processors without AVX2, as qemu-user models them: Westmere has SSSE3 but no AVX,
 # Opteron_G2 not even SSSE3 (qemu64 lacks it too).
@@ -285,14 +302,14 @@ def copy_benchmark(jobs):
 
 
 def cross(name, triplet, jobs):
-    """A cross build (auto) with cmake/toolchains/<triplet>.cmake, in build-bench-<name>/."""
-    toolchain = os.path.join(ROOT, "cmake", "toolchains", triplet + ".cmake")
-    if not os.path.exists(toolchain):
-        return None, "no cmake/toolchains/%s.cmake" % triplet
+    """A cross build (auto) for the architecture of that Debian name, with
+    cmake/toolchains/debian-cross.cmake, in build-bench-<name>/."""
+    toolchain = os.path.join(ROOT, "cmake", "toolchains", "debian-cross.cmake")
     if not shutil.which(triplet + "-g++"):
-        return None, "%s-g++ is missing (apt-get install g++-%s)" % (triplet, triplet)
+        return None, "%s-g++ is missing (apt-get install g++-%s)" % (triplet, triplet.replace("_", "-"))
     log("cross-building quillarn for %s in %s/" % (name, os.path.relpath(folder(name), ROOT)))
-    return cmake(name, ["-DQUILLARN_COPY=auto", "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], jobs)
+    return cmake(name, ["-DQUILLARN_COPY=auto", "-DCMAKE_TOOLCHAIN_FILE=" + toolchain,
+                        "-DQUILLARN_ARCH=" + name], jobs)
 
 
 def helper(src, exe):

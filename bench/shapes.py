@@ -69,17 +69,17 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
             res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
                              "the default build under qemu-x86_64 -cpu %s (%s), counted by the qemu plugin"
                              % (model, what)))
-    for key, triplet, qemu in builds.CROSS:
+    for key, triplet, emulator in builds.CROSS:
         if not built:
             exe, problem = None, "not built: --tool given"
         elif not cross:
             exe, problem = None, "not in quick mode (--quick --shapes builds it)"
         else:
             exe, problem = builds.cross(key, triplet, jobs)
-            problem = problem or missing_emulator(qemu)
-        res.append(Build(key, exe, [qemu, "-L", "/usr/" + triplet], problem,
-                         "the default build cross-built with cmake/toolchains/%s.cmake, under %s, counted by "
-                         "the qemu plugin" % (triplet, qemu)))
+            problem = problem or missing_emulator(emulator[0])
+        res.append(Build(key, exe, emulator, problem,
+                         "the default build cross-built with cmake/toolchains/debian-cross.cmake for %s (%s), "
+                         "under %s, counted by the qemu plugin" % (key, triplet, " ".join(emulator))))
     return res
 
 

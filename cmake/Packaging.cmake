@@ -71,6 +71,24 @@ install(FILES "${QUILLARN_LICENSE}" DESTINATION "${QUILLARN_DOC_DIR}" RENAME cop
 install(FILES "${QUILLARN_LICENSE}" DESTINATION "${QUILLARN_LICENSE_DIR}" COMPONENT rpm
         EXCLUDE_FROM_ALL)
 
+# The target's architecture as Debian and RPM name it, for the Debian package's Architecture field
+# and the RPM's Arch tag: the entry of cmake/architectures for what the compiler targets, its
+# triplet as -dumpmachine gives it (clang's vendor field, "pc" or "unknown", left out), and not
+# the processor's name, which each build system gives its own way (debhelper calls armel and
+# armhf alike armv7l). Give CPACK_DEBIAN_PACKAGE_ARCHITECTURE or CPACK_RPM_PACKAGE_ARCHITECTURE
+# for any other.
+include(${CMAKE_CURRENT_LIST_DIR}/Architectures.cmake)
+set(QUILLARN_TARGET_QUERY "${CMAKE_CXX_COMPILER}")
+if(CMAKE_CXX_COMPILER_TARGET)
+  list(APPEND QUILLARN_TARGET_QUERY "--target=${CMAKE_CXX_COMPILER_TARGET}")
+endif()
+execute_process(COMMAND ${QUILLARN_TARGET_QUERY} -dumpmachine OUTPUT_VARIABLE QUILLARN_TARGET
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+string(REGEX REPLACE "^([^-]+)-(pc|unknown)-" "\\1-" QUILLARN_TARGET "${QUILLARN_TARGET}")
+quillarn_architecture(triplet "${QUILLARN_TARGET}")
+set(QUILLARN_DEB_ARCHITECTURE "${QUILLARN_ARCH_DEBIAN}")
+set(QUILLARN_RPM_ARCHITECTURE "${QUILLARN_ARCH_RPM}")
+
 # The common fields of the packages.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillarn)
@@ -112,6 +130,10 @@ file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [[
 # Read by cpack for each generator: written by cmake/Packaging.cmake.
 if(CPACK_GENERATOR STREQUAL "RPM")
   set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_rpm_PROJECTS@")
+  if(NOT CPACK_RPM_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "No RPM architecture for the compiler's target '@QUILLARN_TARGET@' in "
+                        "cmake/architectures: set CPACK_RPM_PACKAGE_ARCHITECTURE for the package")
+  endif()
 endif()
 ]])
 
@@ -120,37 +142,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The target's processor as Debian and RPM name it, for the Debian package's Architecture field
-# and the RPM's Arch tag, from CMAKE_SYSTEM_PROCESSOR, which a toolchain file sets; give
-# CPACK_DEBIAN_PACKAGE_ARCHITECTURE or CPACK_RPM_PACKAGE_ARCHITECTURE for any other.
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" QUILLARN_PROCESSOR)
-set(QUILLARN_DEB_ARCHITECTURE "")
-set(QUILLARN_RPM_ARCHITECTURE "")
-if(QUILLARN_PROCESSOR MATCHES "^(x86_64|amd64)$")
-  set(QUILLARN_DEB_ARCHITECTURE amd64)
-  set(QUILLARN_RPM_ARCHITECTURE x86_64)
-elseif(QUILLARN_PROCESSOR MATCHES "^(aarch64|arm64)$")
-  set(QUILLARN_DEB_ARCHITECTURE arm64)
-  set(QUILLARN_RPM_ARCHITECTURE aarch64)
-elseif(QUILLARN_PROCESSOR MATCHES "^arm")
-  set(QUILLARN_DEB_ARCHITECTURE armhf)
-  set(QUILLARN_RPM_ARCHITECTURE armv7hl)
-elseif(QUILLARN_PROCESSOR MATCHES "^i[3-6]86$")
-  set(QUILLARN_DEB_ARCHITECTURE i386)
-  set(QUILLARN_RPM_ARCHITECTURE i686)
-elseif(QUILLARN_PROCESSOR MATCHES "^(s390x|riscv64)$")
-  set(QUILLARN_DEB_ARCHITECTURE ${QUILLARN_PROCESSOR})
-  set(QUILLARN_RPM_ARCHITECTURE ${QUILLARN_PROCESSOR})
-elseif(QUILLARN_PROCESSOR MATCHES "^(ppc64le|powerpc64le)$")
-  set(QUILLARN_DEB_ARCHITECTURE ppc64el)
-  set(QUILLARN_RPM_ARCHITECTURE ppc64le)
-endif()
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   if(QUILLARN_DEB_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILLARN_DEB_ARCHITECTURE})
   else()
-    message(STATUS "No Debian architecture known for processor '${CMAKE_SYSTEM_PROCESSOR}': "
-                   "set CPACK_DEBIAN_PACKAGE_ARCHITECTURE for the package")
+    message(STATUS "No entry of cmake/architectures for the compiler's target "
+                   "'${QUILLARN_TARGET}': set CPACK_DEBIAN_PACKAGE_ARCHITECTURE for the package")
   endif()
 endif()
 
@@ -161,11 +158,17 @@ if(QUILLARN_STATIC)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # A cross build's C library is in the target's root (e.g. /usr/aarch64-linux-gnu/lib), where
-  # dpkg-shlibdeps does not look by itself.
+  # A cross build's C library is in the target's root (e.g. /usr/aarch64-linux-gnu/lib, and lib64
+  # for mips64el's loader), where dpkg-shlibdeps does not look by itself.
   if(CMAKE_CROSSCOMPILING)
-    list(TRANSFORM CMAKE_FIND_ROOT_PATH APPEND /lib OUTPUT_VARIABLE
-         CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "")
+    foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
+      foreach(dir IN ITEMS lib lib64)
+        if(IS_DIRECTORY "${root}/${dir}")
+          list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${root}/${dir}")
+        endif()
+      endforeach()
+    endforeach()
   endif()
 endif()
 
@@ -194,6 +197,8 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1"
     "${QUILLARN_PACKAGE_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses")
 set(CPACK_RPM_USER_FILELIST "%license ${QUILLARN_PACKAGE_PREFIX}/${QUILLARN_LICENSE_DIR}/LICENSE")
+# An architecture that RPM distributions do not ship has no RPM name in cmake/architectures:
+# cpack -G RPM then stops, where rpmbuild would label the package with this machine's processor.
 if(NOT CPACK_RPM_PACKAGE_ARCHITECTURE AND QUILLARN_RPM_ARCHITECTURE)
   set(CPACK_RPM_PACKAGE_ARCHITECTURE ${QUILLARN_RPM_ARCHITECTURE})
 endif()
