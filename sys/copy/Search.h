@@ -55,8 +55,10 @@ static_assert(Near <= static_cast<ptrdiff_t>(Padding) && Small <= Padding,
 // The first `c` in [p, end), or null.
 inline const unsigned char* Find(const unsigned char* p, const unsigned char* end,
                                  unsigned char c) {
-  for (ptrdiff_t i = 0; i < Near; ++i) {
-    if (p[i] == c) return p + i < end ? p + i : nullptr;
+  if constexpr (Near > 0) {
+    for (ptrdiff_t i = 0; i < Near; ++i) {
+      if (p[i] == c) return p + i < end ? p + i : nullptr;
+    }
   }
   if (end - p <= Near) return nullptr;
   p += Near;
