@@ -4,9 +4,14 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#include <immintrin.h>
 
 namespace quillarn::test {
 namespace {
+
+// The XSAVE state that the system enables (XCR0), by the compiler's intrinsic, which the
+// processor's XSAVE instructions, and so this function alone, must be compiled for.
+__attribute__((target("xsave"))) unsigned long long EnabledState() { return _xgetbv(0); }
 
 void RunnableX86(std::vector<std::string>& names) {
   unsigned a = 0, b = 0, c = 0, d = 0;
@@ -17,11 +22,7 @@ void RunnableX86(std::vector<std::string>& names) {
   // The wider builds need the processor's word for their instructions, and the system's for
   // saving their registers: the XSAVE state that XGETBV tells, with the SSE and AVX parts set,
   // and for AVX-512 its mask and upper register parts too.
-  unsigned saved = 0;
-  if ((c & bit_OSXSAVE) != 0) {
-    unsigned high = 0;
-    asm("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
-  }
+  unsigned long long saved = (c & bit_OSXSAVE) != 0 ? EnabledState() : 0;
   bool leaf7 = __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0;
   // The AVX2 build counts bits with BMI's tzcnt too.
   bool avx2 = (saved & 0x6) == 0x6 && leaf7 && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
