@@ -11,14 +11,18 @@
 
 namespace quillarn::test {
 
-DispatchOracle::DispatchOracle(Runnable runnable) {
-  const_cast<std::vector<Runnable>&>(DispatchOracles()).push_back(runnable);
-}
+namespace {
 
-const std::vector<Runnable>& DispatchOracles() {
+std::vector<Runnable>& Registered() {
   static std::vector<Runnable> oracles;
   return oracles;
 }
+
+}  // namespace
+
+DispatchOracle::DispatchOracle(Runnable runnable) { Registered().push_back(runnable); }
+
+const std::vector<Runnable>& DispatchOracles() { return Registered(); }
 
 unsigned long AuxiliaryValue(unsigned long type) {
   // Pairs of words, type and value, up to a type of 0.
