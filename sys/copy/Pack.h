@@ -21,6 +21,13 @@ inline uint64_t InOrder(uint64_t word) {
   return word;
 #endif
 }
+inline uint32_t InOrder(uint32_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap32(word);
+#else
+  return word;
+#endif
+}
 
 // The packing in plain C++, for processors without a byte shuffle.
 inline void PackWord(const unsigned char* p, unsigned keep, unsigned char* out) {

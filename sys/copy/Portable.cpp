@@ -8,20 +8,55 @@
 #include "copy/Copy.h"
 #include "copy/Pack.h"
 #include "copy/Search.h"
-#include "copy/Tables.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 namespace {
 
+// The packing of each word of the dense copy, for each mask of the bytes to drop of its eight
+// (bit i for byte i). Each half of four bytes is packed to its own front in two steps, as PackWord
+// packs eight in three: a kept byte moves down by as many places as bytes are dropped below it in
+// its half, by one place at the first step and by two at the second. The first half then goes
+// out, and the second just after the first half's kept bytes, so the halves need no third step.
+struct alignas(32) HalvesPacking {
+  uint64_t stay = 0;                // The kept bytes that stay at the first step (which clears
+                                    // the dropped ones).
+  uint64_t move[2] = {};            // The bytes that move at the first step, and at the second.
+  unsigned char firstHalfKept = 0;  // How many bytes the first half keeps.
+  unsigned char kept = 0;           // How many the eight keep.
+};
+
+struct HalvesPackingTable {
+  HalvesPacking of[256];
+  constexpr HalvesPackingTable() : of() {
+    for (unsigned drop = 0; drop < 256; ++drop) {
+      HalvesPacking& packing = of[drop];
+      for (unsigned half = 0; half < 2; ++half) {
+        unsigned kept = 0;
+        for (unsigned place = 0; place < 4; ++place) {
+          unsigned byte = 4 * half + place;
+          if ((drop >> byte & 1) != 0) continue;
+          unsigned by = place - kept;
+          uint64_t mask = uint64_t{0xff} << (8 * byte);
+          (by & 1 ? packing.move[0] : packing.stay) |= mask;
+          if ((by & 2) != 0) packing.move[1] |= mask >> (8 * (by & 1));
+          ++kept;
+        }
+        if (half == 0) packing.firstHalfKept = static_cast<unsigned char>(kept);
+        packing.kept = static_cast<unsigned char>(packing.kept + kept);
+      }
+    }
+  }
+};
+constexpr HalvesPackingTable HalvesPackings;
+
 // The copy of a block a word at a time, by the vector builds' arithmetic (see Keep in MaskCopy.h)
 // on the bytes of a word where those work on the bits of a mask: a byte that is not a line feed
 // is 0xff, a line feed 0x7f, and adding 1 at the first byte of each annotation line turns the
-// bytes from there through its line feed into zeros and 0x80, the bytes to drop. The kept bytes
-// of each word are packed as PackWord does it.
+// bytes from there through its line feed into zeros and 0x80, the bytes to drop.
 class Dense {
  public:
   explicit Dense(Line line)
-      : lastFeed_(line == Line::Start ? 0x80 : 0), inside_(line == Line::Annotation ? 1 : 0) {}
+      : lastTop_(line == Line::Start ? 0x7f : 0xff), inside_(line == Line::Annotation ? 1 : 0) {}
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
@@ -40,30 +75,32 @@ class Dense {
     uint64_t word = LoadWord(p);
     uint64_t low = word & Low7;
     uint64_t others = Differs(word, low, '\n') | Low7 | ~valid;
-    uint64_t feeds = ~others;  // 0x80 in each line feed.
-    uint64_t lineStarts = feeds << 8 | lastFeed_;
-    uint64_t marks = High & ~Differs(word, low, '@') & valid;
-    uint64_t starts = (marks & lineStarts) >> 7 | inside_;
+    // In each byte, the byte before it as `others` has it: the top bit is clear where the byte
+    // begins a line. Its low seven bits are set in every byte, so that the complement below
+    // holds top bits alone: those of each "@" that begins a line.
+    uint64_t before = others << 8 | lastTop_;
+    uint64_t starts = ~(Differs(word, low, '@') | before | ~valid) >> 7 | inside_;
     uint64_t sum;
     inside_ = __builtin_add_overflow(others, starts, &sum) ? 1 : 0;
-    lastFeed_ = feeds >> 56;
-    uint64_t kept = ~(sum ^ others) & valid;
+    lastTop_ = others >> 56;
+    // 0xff in each byte that the carries changed, and past the block's end; 0 in the others.
+    uint64_t dropped = (sum ^ others) | ~valid;
     // The top bit of byte i to bit i: each lands on a bit of its own in the top byte, and the
     // other products below it each on a bit of its own.
-    auto keep = static_cast<unsigned>(((kept & High) * 0x0002040810204081) >> 56);
-    // The packing of PackWord (Pack.h), on the word as it is.
-    word &= kept;
-    for (unsigned step = 0; step < 3; ++step) {
-      uint64_t moving = word & Shifts.move[keep][step];
-      word = (word ^ moving) | moving >> (8U << step);
-    }
-    word = InOrder(word);
-    memcpy(out, &word, sizeof word);
-    return out + KeptCounts.of[keep];
+    auto drop = static_cast<unsigned>(((dropped & High) * 0x0002040810204081) >> 56);
+    const HalvesPacking& packing = HalvesPackings.of[drop];
+    word = (word & packing.stay) | (word & packing.move[0]) >> 8;
+    uint64_t moving = word & packing.move[1];
+    word = (word ^ moving) | moving >> 16;
+    uint32_t firstHalf = InOrder(static_cast<uint32_t>(word));
+    uint32_t secondHalf = InOrder(static_cast<uint32_t>(word >> 32));
+    memcpy(out, &firstHalf, sizeof firstHalf);
+    memcpy(out + packing.firstHalfKept, &secondHalf, sizeof secondHalf);
+    return out + packing.kept;
   }
 
-  uint64_t lastFeed_;  // 0x80 where the byte before the word is a line feed, else 0.
-  uint64_t inside_;    // 1 where the word begins inside an annotation line, else 0.
+  uint64_t lastTop_;  // The top byte of `others` of the word before: 0x7f after a line feed.
+  uint64_t inside_;   // 1 where the word begins inside an annotation line, else 0.
 };
 
 }  // namespace
