@@ -98,8 +98,9 @@ class Dense {
     auto drop = static_cast<unsigned>(((dropped & High) * 0x0002040810204081) >> 56);
     const HalvesPacking& packing = HalvesPackings.of[drop];
     word = (word & packing.stay) | (word & packing.move[0]) >> 8;
-    uint64_t moving = word & packing.move[1];
-    word = (word ^ moving) | moving >> 16;
+    // A byte that moves at the second step leaves a copy behind, past its half's kept bytes,
+    // which the next store writes over.
+    word |= (word & packing.move[1]) >> 16;
     uint32_t firstHalf = InOrder(static_cast<uint32_t>(word));
     uint32_t secondHalf = InOrder(static_cast<uint32_t>(word >> 32));
     memcpy(out, &firstHalf, sizeof firstHalf);
