@@ -17,7 +17,8 @@ namespace {
 // packs eight in three: a kept byte moves down by as many places as bytes are dropped below it in
 // its half, by one place at the first step and by two at the second. The first half then goes
 // out, and the second just after the first half's kept bytes, so the halves need no third step.
-// Each is an array indexed by the mask, so that its entry lies at the mask times its size.
+// Each of the masks and counts is an array indexed by the mask, so that an entry lies at the mask
+// times its size.
 struct HalvesPackingTable {
   uint64_t stay[256] = {};                // The kept bytes that stay at the first step (which
                                           // clears the dropped ones).
