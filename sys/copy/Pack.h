@@ -13,21 +13,16 @@
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
+// Whether the processor keeps the byte at a word's lowest address in the word's high bits.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool BigEndian = true;
+#else
+constexpr bool BigEndian = false;
+#endif
+
 // The word with the byte at the lowest address in its low bits, either way.
-inline uint64_t InOrder(uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return __builtin_bswap64(word);
-#else
-  return word;
-#endif
-}
-inline uint32_t InOrder(uint32_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return __builtin_bswap32(word);
-#else
-  return word;
-#endif
-}
+inline uint64_t InOrder(uint64_t word) { return BigEndian ? __builtin_bswap64(word) : word; }
+inline uint32_t InOrder(uint32_t word) { return BigEndian ? __builtin_bswap32(word) : word; }
 
 // The packing in plain C++, for processors without a byte shuffle.
 inline void PackWord(const unsigned char* p, unsigned keep, unsigned char* out) {
