@@ -9,8 +9,8 @@
 
 namespace quillarn {
 
-FileIdentity Look(const Process& process, const char* name) {
-  if (IsStandardName(name)) return process.standard.File(0);
+FileIdentity Look(const Process& process, const char* name, int standardFd) {
+  if (IsStandardName(name)) return process.standard.File(standardFd);
   struct stat status;
   if (process.system.Stat(name, &status) < 0) return {};
   return FileIdentity::Of(status);
@@ -48,7 +48,6 @@ void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   state_.fd = fd;
   state_.standard = standard;
   state_.file = FileIdentity::Of(status);
-  state_.empty = status.st_size == 0;
   done_ = true;
 }
 
@@ -61,10 +60,16 @@ void ByteStream::OpenInput(const char* name) {
 
 void ByteStream::OpenOutput(const char* name) { Open(name, 1, Direction::Output); }
 
-void ByteStream::Truncate() {
-  if (!state_.standard && state_.file.IsRegular() && !state_.empty) {
-    done_ = system_.Ftruncate(state_.fd, 0) == 0;
-  }
+bool ByteStream::Truncate() {
+  if (state_.standard || !state_.file.IsRegular() || state_.file.size == 0) return false;
+  done_ = system_.Ftruncate(state_.fd, 0) == 0;
+  return done_;
+}
+
+FileIdentity ByteStream::LookNow() const {
+  struct stat status;
+  if (state_.fd < 0 || system_.Fstat(state_.fd, &status) < 0) return {};
+  return FileIdentity::Of(status);
 }
 
 void ByteStream::GetByte(unsigned char& ch) {

@@ -23,9 +23,10 @@ static_assert(MaxNameLength <= MaxFilenameLength,
 // True when `name` is exactly "-".
 inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] == '\0'; }
 
-// What `name` leads to, looked at without opening it: for "-", what standard input was at start.
-// A name of any length is looked at, whole. Kind::None where the look fails.
-FileIdentity Look(const Process& process, const char* name);
+// What `name` leads to, looked at without opening it: for "-", what standard descriptor
+// `standardFd` (0 for a listing, 1 for a source) was at start. A name of any length is looked at,
+// whole. Kind::None where the look fails.
+FileIdentity Look(const Process& process, const char* name, int standardFd);
 
 class ByteStream {
  public:
@@ -38,12 +39,14 @@ class ByteStream {
   // missing. An existing file is not yet truncated, so that it can still be compared with the
   // listing: Truncate does that.
   void OpenOutput(const char* name);
-  // Empties the regular file opened by OpenOutput. Standard output and other kinds of file are
-  // left as they are, and so is a file that is empty already: on some file systems a truncation
-  // makes the file's later close wait until its data is on disk.
-  void Truncate();
+  // Empties the regular file opened by OpenOutput, and returns true when it did. Standard output
+  // and other kinds of file are left as they are, and so is a file that is empty already: on some
+  // file systems a truncation makes the file's later close wait until its data is on disk.
+  bool Truncate();
   // The file the stream was opened on, as it was at the open; Kind::None when it is not open.
   const FileIdentity& Identity() const { return state_.file; }
+  // The file the stream is open on, looked at now; Kind::None where the look fails.
+  FileIdentity LookNow() const;
 
   // The outcome of the most recent operation on this stream.
   bool Done() const { return done_; }
@@ -105,7 +108,6 @@ class ByteStream {
     bool failed = false;    // A write has failed: the stream takes no more.
     // The file as it was at the open.
     FileIdentity file;
-    bool empty = false;
     // Input: the bytes not yet taken, from readPosition to readEnd.
     size_t readPosition = 0;
     size_t readEnd = 0;

@@ -2,6 +2,7 @@
 // opens anything, so that nothing the tool does later changes the answer.
 #pragma once
 
+#include "FileIdentity.h"
 #include "System.h"
 
 namespace quillarn {

@@ -16,8 +16,15 @@ Ending Copy(ByteStream& ListFile, ByteStream& SourceFile) {
   // listing that cannot be read at all leaves it as it was.
   ssize_t count = ListFile.TakeBlock();
   if (count < 0) return Ending::ReadFailed;
-  SourceFile.Truncate();
+  bool truncated = SourceFile.Truncate();
   if (!SourceFile.Done()) return Ending::WriteFailed;
+  // The source may be the listing seen through another view, with another device and inode (an
+  // overlay's merged view and its layer, a FUSE mount and the directory beneath it): then the
+  // truncation has taken from the listing the bytes just read. Nothing more is written.
+  if (truncated && ListFile.Identity().IsRegular()) {
+    FileIdentity listing = ListFile.LookNow();
+    if (listing.Known() && listing.size < count) return Ending::WriteFailed;
+  }
 
   copy::Function copyBlock = copy::Select().copy;
   copy::Line line = copy::Line::Start;
@@ -50,14 +57,26 @@ void Report(Console& console, const char* message, const char* name) {
 
 void StripListing(Process& process, const char* sourcefilename, const char* listfilename) {
   Console& console = process.console;
+  RunFiles& files = process.files;
+  // Both names are looked at before anything is opened, so that no message goes into either
+  // file, whether it is opened or not (see RunFiles).
+  files.listing = Look(process, listfilename, 0);
+  files.source = Look(process, sourcefilename, 1);
+  files.sourceIsStandardOutput = IsStandardName(sourcefilename);
+  // One FIFO as both files: the tool would be its only writer, so the listing's open would wait
+  // for ever. It is refused before anything is opened.
+  if (files.listing.IsFifo() && files.listing.Same(files.source)) {
+    Report(console, CannotWrite, sourcefilename);
+    return;
+  }
+
   ByteStream ListFile(process);
   ListFile.OpenInput(listfilename);
-  // No message goes into the listing, whether it could be opened or not.
-  console.KeepOutOf(ListFile.Done() ? ListFile.Identity() : Look(process, listfilename));
   if (!ListFile.Done()) {
     Report(console, CannotRead, listfilename);
     return;
   }
+  files.openListing = ListFile.Identity();
 
   ByteStream SourceFile(process);
   SourceFile.OpenOutput(sourcefilename);
@@ -66,9 +85,7 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
     Report(console, CannotWrite, sourcefilename);
     return;
   }
-  // Nor into the source, once it is open.
-  if (IsStandardName(sourcefilename)) console.KeepOffStandardOutput();
-  console.KeepOutOf(SourceFile.Identity());
+  files.openSource = SourceFile.Identity();
   // Writing to the listing itself would destroy it before it is read, and a FIFO would give
   // back what was written to it, without end: the source is left as it is.
   if (SourceFile.Identity().SameRegularFileOrFifo(ListFile.Identity())) {

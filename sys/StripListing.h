@@ -10,7 +10,7 @@ namespace quillarn {
 // the listing's first read has answered, so a listing that cannot be opened or read leaves the
 // source as it was. A file that cannot be read or written is reported in one message line; when
 // a read fails and then writing out what was read before it fails too, both are, the read
-// first. No message goes into the listing or the source (see Console).
+// first. No message goes into a file of the run, opened or not (see RunFiles).
 void StripListing(Process& process, const char* sourcefilename, const char* listfilename);
 
 }  // namespace quillarn

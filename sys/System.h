@@ -40,37 +40,6 @@ class System {
   ~System() = default;
 };
 
-// A file as stat tells of it, enough to know a regular file or a FIFO again under another name
-// or descriptor: by its device and inode.
-struct FileIdentity {
-  // None: nothing is known of it (closed, or the look failed).
-  enum class Kind : unsigned char { None, Regular, Fifo, Other };
-  Kind kind = Kind::None;
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  static FileIdentity Of(const struct stat& status) {
-    Kind kind = S_ISREG(status.st_mode)    ? Kind::Regular
-                : S_ISFIFO(status.st_mode) ? Kind::Fifo
-                                           : Kind::Other;
-    return {kind, status.st_dev, status.st_ino};
-  }
-  bool IsRegular() const { return kind == Kind::Regular; }
-  // True when both are the same regular file: one that a message must not be written into when
-  // it is the other.
-  bool SameRegularFile(const FileIdentity& other) const { return IsRegular() && SameInode(other); }
-  // True when both are the same regular file or the same FIFO (a pipe too): what is written to
-  // one comes back from the other. Devices, a terminal among them, are never the same.
-  bool SameRegularFileOrFifo(const FileIdentity& other) const {
-    return (IsRegular() || kind == Kind::Fifo) && SameInode(other);
-  }
-
- private:
-  bool SameInode(const FileIdentity& other) const {
-    return kind == other.kind && device == other.device && inode == other.inode;
-  }
-};
-
 // The tool's own system: every call goes straight to POSIX.
 class PosixSystem final : public System {
  public:

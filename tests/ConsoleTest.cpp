@@ -92,7 +92,7 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
        false, "", ""},
       {"standard output carries the source", "stream", "stream", true, false, "", "message\n"},
       {"both are one regular file that carries the source", "other", "other", true, false, "", ""},
-      {"both are one pipe that carries the source", "pipe", "pipe", true, false, "", "message\n"},
+      {"both are one pipe that carries the source", "pipe", "pipe", true, false, "", ""},
       {"standard output carries the source, standard error is a file of its own", "stream", "log",
        true, false, "", "message\n"},
       {"standard output closed", "closed", "stream", false, false, "", "message\n"},
@@ -123,11 +123,13 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
       EXPECT_EQ(system.Stat(name, &status), 0);
       return FileIdentity::Of(status);
     };
-    console.KeepOutOf(identity("listing"));
+    RunFiles& files = process.files;
+    files.listing = files.openListing = identity("listing");
     if (c.sourceIsStandardOutput) {
-      console.KeepOffStandardOutput();
+      files.sourceIsStandardOutput = true;
+      files.source = files.openSource = process.standard.File(1);
     } else {
-      console.KeepOutOf(identity("source"));
+      files.source = files.openSource = identity("source");
     }
     console.WriteString("message");
     console.WriteLn();

@@ -104,6 +104,7 @@ struct Request {
 // Classifies request `index` (from 0) of a clean run's log by what it was for.
 Request Classify(const std::vector<std::string>& log, size_t index) {
   int listFd = 0, sourceFd = 1;
+  bool truncated = false;
   Request r{Effect::None, 0, 0};
   for (size_t i = 0; i < log.size(); ++i) {
     std::vector<std::string> w = Words(log[i]);
@@ -116,8 +117,12 @@ Request Classify(const std::vector<std::string>& log, size_t index) {
         ++r.readsBefore;
       }
       if (call == "write") r.bytesWrittenBefore += static_cast<size_t>(result);
+      truncated |= call == "ftruncate";
       continue;
     }
+    // A failed look at a name, before anything is opened, or at the listing after the source's
+    // truncation, tells nothing: the run goes on as if the file were none of the others.
+    if (call == "stat" || (call == "fstat" && truncated)) return r;
     int fd = call == "open" ? (w[1] == "LISTING" ? -1 : -2) : std::stoi(w[1]);
     // The first three are the look at descriptors 0, 1 and 2 at start: a failure there other
     // than "not open" leaves them as they are.

@@ -34,6 +34,9 @@ class Model {
   Outcome Run() {
     // Descriptors 0, 1 and 2 are looked at once at start.
     for (int fd = 0; fd <= 2; ++fd) Log("fstat " + std::to_string(fd), 0);
+    // Then the names, before anything is opened: "-" is what was looked at already.
+    if (!c_.listFromStandardInput) Log("stat LISTING", 0);
+    if (!c_.sourceToStandardOutput) Log("stat src", c_.sourceExists ? 0 : -ENOENT);
     // The listing, then the source: a named file is opened on the next descriptor free; either
     // is looked at once it is there.
     int next = 3;
@@ -65,6 +68,9 @@ class Model {
       if (first && !c_.sourceToStandardOutput && c_.sourceExists) {
         Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
         o_.source.clear();
+        // The listing's file is looked at again: still holding what was read, it is not the
+        // source under another view.
+        if (!c_.listFromStandardInput) Log("fstat " + std::to_string(listFd), 0);
       }
       first = false;
       if (n == 0) {
