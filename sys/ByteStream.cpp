@@ -48,6 +48,8 @@ void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   state_.fd = fd;
   state_.standard = standard;
   state_.file = FileIdentity::Of(status);
+  state_.emptied = direction == Direction::Output && !standard && state_.file.IsRegular() &&
+                   state_.file.size == 0;
   done_ = true;
 }
 
@@ -63,6 +65,7 @@ void ByteStream::OpenOutput(const char* name) { Open(name, 1, Direction::Output)
 bool ByteStream::Truncate() {
   if (state_.standard || !state_.file.IsRegular() || state_.file.size == 0) return false;
   done_ = system_.Ftruncate(state_.fd, 0) == 0;
+  state_.emptied = done_;
   return done_;
 }
 
@@ -97,6 +100,7 @@ void ByteStream::Flush() {
     size_t written = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, BlockSize);
     state_.failed = written != BlockSize;
     state_.writePosition += BlockSize;
+    state_.written += static_cast<off_t>(written);
   }
   // A stream that failed keeps nothing to write.
   if (state_.failed) state_.writePosition = state_.writeEnd = 0;
@@ -115,6 +119,10 @@ void ByteStream::Close() {
   size_t left = state_.writeEnd - state_.writePosition;
   if (!failed) {
     failed = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, left) != left;
+  }
+  struct stat status;
+  if (!failed && state_.emptied && system_.Fstat(state_.fd, &status) == 0) {
+    failed = status.st_size != state_.written + static_cast<off_t>(left);
   }
   if (!state_.standard && system_.Close(state_.fd) < 0) failed = true;
   state_ = State{};

@@ -93,8 +93,10 @@ class ByteStream {
   }
 
   // Writes out what an output stream still holds, then closes the descriptor unless it is
-  // standard input or output. Done is false when any write or the close failed. Closing a
-  // stream that is not open does nothing.
+  // standard input or output. Done is false when any write or the close failed, and when a
+  // regular file that was empty at the open, or was emptied by Truncate, then holds other bytes
+  // than the stream wrote to it (another view of a file that the run also reads, or one that
+  // showed a stale size). Closing a stream that is not open does nothing.
   void Close();
 
  private:
@@ -108,6 +110,10 @@ class ByteStream {
     bool failed = false;    // A write has failed: the stream takes no more.
     // The file as it was at the open.
     FileIdentity file;
+    // Output to a regular file that was empty at the open, or was emptied: it is to hold the
+    // `written` bytes the stream wrote, and nothing else.
+    bool emptied = false;
+    off_t written = 0;
     // Input: the bytes not yet taken, from readPosition to readEnd.
     size_t readPosition = 0;
     size_t readEnd = 0;

@@ -68,38 +68,80 @@ TEST(Console, WhatStandardOutputCannotTakeGoesToStandardError) {
   }
 }
 
-// The console writes no message into a file of the run: a standard stream on the listing's or
-// the source's regular file at start, or standard output once it carries the source. What one
-// stream may not take goes to the other, where it may; else nowhere.
-TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
+// Where a message goes is decided from the run's files, as far as the run has looked at them:
+// the listing of any kind but a character device, opened or not; before the source is opened, a
+// named source's regular file, or for "-" standard output's regular file where it holds bytes;
+// once the source is open, its file of any kind but a character device, and standard output
+// whatever its kind when it carries "-". What one stream may not take goes to the other, where it
+// may; else nowhere.
+TEST(Console, NoMessageGoesIntoAFileOfTheRun) {
+  enum Stage { Named, Open };  // The names looked at, before anything is opened; or both open.
   struct Case {
     const char* what;
     const char* out;  // What standard output and standard error are on at start: a file's
-    const char* err;  // name ("log" is none of the run's), "stream" (their own pipes), "pipe"
-                      // (one pipe) or "closed".
-    bool sourceIsStandardOutput;
+    const char* err;  // name, "stream" (their own pipes) or "closed". "log" and "other" are none
+                      // of the run's ("log" empty, "other" holding bytes), "pipe" is a FIFO and
+                      // "tty" a terminal.
+    const char* listing;  // The listing's file.
+    const char* source;   // The source's file, or "-".
+    Stage stage;
     bool outputFails;
     const char* wantOut;
     const char* wantErrors;
   } cases[] = {
-      {"neither is a file of the run", "stream", "stream", false, false, "message\n", ""},
-      {"standard output is the listing", "listing", "stream", false, false, "", "message\n"},
-      {"standard error is the listing", "stream", "listing", false, false, "message\n", ""},
-      {"both are the listing", "listing", "listing", false, false, "", ""},
-      {"standard output is the source", "source", "stream", false, false, "", "message\n"},
-      {"standard error is the source", "stream", "source", false, false, "message\n", ""},
-      {"standard output is the listing, standard error the source", "listing", "source", false,
-       false, "", ""},
-      {"standard output carries the source", "stream", "stream", true, false, "", "message\n"},
-      {"both are one regular file that carries the source", "other", "other", true, false, "", ""},
-      {"both are one pipe that carries the source", "pipe", "pipe", true, false, "", ""},
+      {"neither is a file of the run", "stream", "stream", "listing", "source", Open, false,
+       "message\n", ""},
+      {"standard output is the listing", "listing", "stream", "listing", "source", Open, false, "",
+       "message\n"},
+      {"standard error is the listing", "stream", "listing", "listing", "source", Open, false,
+       "message\n", ""},
+      {"both are the listing", "listing", "listing", "listing", "source", Open, false, "", ""},
+      {"standard output is the source", "source", "stream", "listing", "source", Open, false, "",
+       "message\n"},
+      {"standard error is the source", "stream", "source", "listing", "source", Open, false,
+       "message\n", ""},
+      {"standard output is the listing, standard error the source", "listing", "source",
+       "listing", "source", Open, false, "", ""},
+      {"standard output carries the source", "stream", "stream", "listing", "-", Open, false, "",
+       "message\n"},
+      {"both are one regular file that carries the source", "other", "other", "listing", "-",
+       Open, false, "", ""},
+      {"both are one pipe that carries the source", "pipe", "pipe", "listing", "-", Open, false,
+       "", ""},
       {"standard output carries the source, standard error is a file of its own", "stream", "log",
-       true, false, "", "message\n"},
-      {"standard output closed", "closed", "stream", false, false, "", "message\n"},
-      {"standard output closed, standard error the listing", "closed", "listing", false, false, "",
-       ""},
-      {"standard output fails, standard error the source", "stream", "source", false, true, "", ""},
-      {"standard output fails", "stream", "stream", false, true, "", "message\n"},
+       "listing", "-", Open, false, "", "message\n"},
+      {"standard output closed", "closed", "stream", "listing", "source", Open, false, "",
+       "message\n"},
+      {"standard output closed, standard error the listing", "closed", "listing", "listing",
+       "source", Open, false, "", ""},
+      {"standard output fails, standard error the source", "stream", "source", "listing",
+       "source", Open, true, "", ""},
+      {"standard output fails", "stream", "stream", "listing", "source", Open, true, "",
+       "message\n"},
+      // Before anything is opened.
+      {"standard output is a FIFO named as the listing", "pipe", "stream", "pipe", "source",
+       Named, false, "", "message\n"},
+      {"standard output is the named source's file", "source", "stream", "listing", "source",
+       Named, false, "", "message\n"},
+      {"both are the named source's file", "source", "source", "listing", "source", Named, false,
+       "", ""},
+      {"standard output fails, standard error is the named source's file", "stream", "source",
+       "listing", "source", Named, true, "", ""},
+      {"standard output holds bytes, and is to carry the source", "other", "stream", "listing",
+       "-", Named, false, "", "message\n"},
+      {"standard output is an empty file, and is to carry the source", "log", "stream", "listing",
+       "-", Named, false, "message\n", ""},
+      {"standard output is a pipe, and is to carry the source", "pipe", "stream", "listing", "-",
+       Named, false, "message\n", ""},
+      {"standard output is a FIFO named as the source", "pipe", "stream", "listing", "pipe",
+       Named, false, "message\n", ""},
+      // Once the source is open, of any kind but a terminal.
+      {"standard output is the FIFO the source is open on", "pipe", "stream", "listing", "pipe",
+       Open, false, "", "message\n"},
+      {"a terminal as both files and both streams", "tty", "tty", "tty", "tty", Open, false,
+       "message\n", ""},
+      {"standard output is a terminal that carries the source", "tty", "tty", "listing", "-",
+       Open, false, "", "message\n"},
   };
   for (const Case& c : cases) {
     ScriptedSystem system;
@@ -108,12 +150,11 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
     system.AddFile("other", "other bytes");
     auto log = system.AddFile("log", "");
     auto pipe = system.AddFile("pipe", "", File::Stream);
+    auto tty = system.AddFile("tty", "", File::Device);
     for (int fd : {1, 2}) {
       std::string on = fd == 1 ? c.out : c.err;
       if (on == "closed") system.CloseDescriptor(fd);
-      if (on == "pipe") system.SetDescriptor(fd, pipe);
-      if (on != "closed" && on != "pipe" && on != "stream")
-        system.SetDescriptor(fd, system.Find(on));
+      if (on != "closed" && on != "stream") system.SetDescriptor(fd, system.Find(on));
     }
     if (c.outputFails) system.OnDescriptor(1)->writes = {Step::Error(EPIPE)};
     Process process(system);
@@ -124,32 +165,30 @@ TEST(Console, NoMessageGoesIntoAFileTheRunReadsOrWrites) {
       return FileIdentity::Of(status);
     };
     RunFiles& files = process.files;
-    files.listing = files.openListing = identity("listing");
-    if (c.sourceIsStandardOutput) {
-      files.sourceIsStandardOutput = true;
-      files.source = files.openSource = process.standard.File(1);
-    } else {
-      files.source = files.openSource = identity("source");
+    files.listing = identity(c.listing);
+    files.sourceIsStandardOutput = std::string(c.source) == "-";
+    files.source = files.sourceIsStandardOutput ? process.standard.File(1) : identity(c.source);
+    if (c.stage == Open) {
+      files.openListing = files.listing;
+      files.openSource = files.source;
     }
     console.WriteString("message");
     console.WriteLn();
     for (int fd : {1, 2}) {
       std::string on = fd == 1 ? c.out : c.err;
       std::string want = fd == 1 ? c.wantOut : c.wantErrors;
-      // A file of the run keeps its bytes; a stream holds what was written to it.
       if (on == "stream") {
         EXPECT_EQ(system.OnDescriptor(fd)->data, want) << c.what << ", descriptor " << fd;
       }
     }
-    std::string want = std::string(c.wantOut) + c.wantErrors;
+    // A file of the run keeps its bytes; the others hold what was written to them.
     EXPECT_EQ(system.Find("listing")->data, "listing bytes") << c.what;
     EXPECT_EQ(system.Find("source")->data, "source bytes") << c.what;
     EXPECT_EQ(system.Find("other")->data, "other bytes") << c.what;
-    if (std::string(c.out) == "pipe") {
-      EXPECT_EQ(pipe->data, want) << c.what;
-    }
-    if (std::string(c.err) == "log") {
-      EXPECT_EQ(log->data, c.wantErrors) << c.what;
+    for (const auto& [name, file] : {std::pair{"log", log}, {"pipe", pipe}, {"tty", tty}}) {
+      std::string want = std::string(c.out) == name ? c.wantOut : "";
+      if (std::string(c.err) == name) want += c.wantErrors;
+      EXPECT_EQ(file->data, want) << c.what << ", " << name;
     }
     // A stream kept off is not even tried.
     if (std::string(c.wantOut).empty() && !c.outputFails) {

@@ -104,7 +104,7 @@ struct Request {
 // Classifies request `index` (from 0) of a clean run's log by what it was for.
 Request Classify(const std::vector<std::string>& log, size_t index) {
   int listFd = 0, sourceFd = 1;
-  bool truncated = false;
+  bool truncated = false, sourceLooked = false;
   Request r{Effect::None, 0, 0};
   for (size_t i = 0; i < log.size(); ++i) {
     std::vector<std::string> w = Words(log[i]);
@@ -118,11 +118,14 @@ Request Classify(const std::vector<std::string>& log, size_t index) {
       }
       if (call == "write") r.bytesWrittenBefore += static_cast<size_t>(result);
       truncated |= call == "ftruncate";
+      sourceLooked |= call == "fstat" && i > 2 && std::stoi(w[1]) == sourceFd;
       continue;
     }
-    // A failed look at a name, before anything is opened, or at the listing after the source's
-    // truncation, tells nothing: the run goes on as if the file were none of the others.
-    if (call == "stat" || (call == "fstat" && truncated)) return r;
+    // A failed look at a name, before anything is opened, at the listing after the source's
+    // truncation, or at the source after its last write, tells nothing: the run goes on as if
+    // the file were none of the others.
+    if (call == "stat") return r;
+    if (call == "fstat" && (truncated || (sourceLooked && std::stoi(w[1]) == sourceFd))) return r;
     int fd = call == "open" ? (w[1] == "LISTING" ? -1 : -2) : std::stoi(w[1]);
     // The first three are the look at descriptors 0, 1 and 2 at start: a failure there other
     // than "not open" leaves them as they are.

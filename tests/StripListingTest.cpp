@@ -192,11 +192,12 @@ TEST(StripListing, BlockSeams) {
     EXPECT_EQ(run.system.Requests(4, "write close"),
               c.writes + (c.writes.empty() ? "" : "; ") + "close 4 = 0")
         << c.what;
-    // The last write, a full block too, comes after the listing's close, just before the
-    // source's.
+    // The last write, a full block too, comes after the listing's close; then the source is
+    // looked at once more, and closed.
     const std::vector<std::string>& log = run.system.log;
-    if (!c.writes.empty() && log.size() >= 3) {
-      EXPECT_EQ(log[log.size() - 3], "close 3 = 0") << c.what;
+    if (!c.writes.empty() && log.size() >= 4) {
+      EXPECT_EQ(log[log.size() - 4], "close 3 = 0") << c.what;
+      EXPECT_EQ(log[log.size() - 2], "fstat 4 = 0") << c.what;
     }
   }
 }
@@ -301,7 +302,11 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
       {"both standard", "-", "-", 0, false},
       // What is written to a FIFO comes back from it: the copy would never end.
       {"one FIFO by two names", "link", "LISTING", -1, true},
+      {"one FIFO by two names, the other way", "LISTING", "link", -1, true},
+      {"one FIFO by one name", "LISTING", "LISTING", -1, true},
       {"standard input and output on one pipe", "-", "-", 0, true},
+      {"a FIFO as the listing, and standard output on it", "-", "LISTING", 1, true},
+      {"standard input on a FIFO named as the source", "LISTING", "-", 0, true},
   };
   const std::string listing = "keep\n@note\n";
   for (const Case& c : cases) {
@@ -321,8 +326,12 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
     EXPECT_EQ(run.Position("ftruncate"), -1) << c.what;
     EXPECT_EQ(run.Position("write 3"), -1) << c.what;
     EXPECT_EQ(run.Position("read"), -1) << c.what;
-    // What was opened is closed.
+    // What was opened is closed. A FIFO is known from the names, before anything is opened:
+    // the listing's open would wait for a writer for ever.
     EXPECT_EQ(run.Count("close "), run.Count("open ")) << c.what;
+    if (c.fifo) {
+      EXPECT_EQ(run.Count("open "), 0) << c.what;
+    }
   }
 }
 
@@ -332,7 +341,7 @@ TEST(StripListing, TheListingIsNeverItsOwnSource) {
 TEST(StripListing, NoMessageIsWrittenIntoTheListingOrTheSourceThroughAStandardStream) {
   enum Streams { None = 0, Output = 1, Error = 2, Both = 3 };
   enum Where { Out, Err, Nowhere };
-  const std::string longName = std::string(1205, 'L');
+  const std::string longName = std::string(1205, 'L'), longSource = std::string(1006, 'S');
   const std::string old = "old source\n", copied(1024, 'k');
   struct Case {
     const char* what;
@@ -364,6 +373,19 @@ TEST(StripListing, NoMessageIsWrittenIntoTheListingOrTheSourceThroughAStandardSt
        old},
       {"the source is standard output, the same file as standard error", "LISTING", "-", None, Both,
        "", Nowhere, old + copied},
+      // Before the source is opened, its regular file is the user's: nothing is written into it.
+      {"the listing is missing, and standard output is the source's file", "missing", "src", None,
+       Output, ReadMessage("missing"), Err, old},
+      {"the listing is missing, and standard output, to carry the source, holds bytes", "missing",
+       "-", None, Output, ReadMessage("missing"), Err, old},
+      {"the listing is missing, and both streams are the source's file", "missing", "src", None,
+       Both, "", Nowhere, old},
+      {"the source's name is too long to be opened, and standard output is its file", "LISTING",
+       longSource, None, Output, WriteMessage(longSource), Err, old},
+      {"the source refuses writing, and standard output is its file", "LISTING", "appendonly",
+       None, Output, WriteMessage("appendonly"), Err, old},
+      {"no descriptor is left for the source, and standard output is its file", "LISTING",
+       "nodescriptor", None, Output, WriteMessage("nodescriptor"), Err, old},
   };
   const std::string listing = std::string(1500, 'k') + "\n@note\n";
   for (const Case& c : cases) {
@@ -375,6 +397,11 @@ TEST(StripListing, NoMessageIsWrittenIntoTheListingOrTheSourceThroughAStandardSt
     run.system.Link(longName, file);
     run.system.RefuseOpen("locked", EACCES);
     auto source = run.system.AddFile("src", old);
+    run.system.Link(longSource, source);
+    run.system.Link("appendonly", source);
+    run.system.RefuseOpen("appendonly", EPERM);
+    run.system.Link("nodescriptor", source);
+    run.system.RefuseOpen("nodescriptor", EMFILE);
     for (int fd : {1, 2}) {
       if (c.onListing & fd) run.system.SetDescriptor(fd, file);
       if (c.onSource & fd) run.system.SetDescriptor(fd, source);
@@ -403,6 +430,55 @@ TEST(StripListing, WhereStandardOutputFailsAMessageIsLostRatherThanWrittenIntoTh
   EXPECT_EQ(run.system.Requests(1),
             "write 1 " + std::to_string(WriteMessage("LISTING").size()) + " = -32");
   EXPECT_EQ(run.system.Requests(2), "");
+}
+
+// A source named by a path to standard output's pipe carries the restored data: a read that
+// fails midway is told on standard error, not at the end of the data.
+TEST(StripListing, ASourceNamedByAPathToStandardOutputsPipeTakesNoMessage) {
+  for (const std::string list : {"LISTING", "-"}) {
+    for (const std::string source : {"/dev/fd/1", "-"}) {
+      Filter run;
+      const std::string listing = std::string(1500, 'k') + "\n";
+      auto file = list == "-" ? run.system.OnDescriptor(0) : run.system.AddFile("LISTING", "");
+      file->data = listing;
+      file->reads = {Step::Bytes(1024), Step::Error(EIO)};
+      run.Strip(source, list);
+      EXPECT_EQ(run.Out(), std::string(1024, 'k')) << source << " " << list;
+      EXPECT_EQ(run.Errors(), ReadMessage(list)) << source << " " << list;
+    }
+  }
+}
+
+// Another view of the listing's file, with another device and inode, as the source: the
+// truncation shows it, having taken the bytes just read, or, where the view showed no bytes and
+// was not truncated, the source then holds other bytes than were written to it. Either way the
+// run says so.
+TEST(StripListing, TheListingThroughAnotherViewAsTheSourceIsTold) {
+  struct Case {
+    const char* what;
+    std::string source, list;
+    bool showsEmpty;
+  } cases[] = {
+      {"the source through the view", "view", "LISTING", false},
+      {"the listing through the view", "LISTING", "view", false},
+      {"the source through a view that shows no bytes", "view", "LISTING", true},
+  };
+  const std::string listing = std::string(3000, 'k') + "\n@note\n";
+  for (const Case& c : cases) {
+    Filter run;
+    auto file = run.system.AddFile("LISTING", listing);
+    run.system.AddView("view", file, c.showsEmpty);
+    run.Strip(c.source, c.list);
+    EXPECT_EQ(run.Out(), WriteMessage(c.source)) << c.what;
+    EXPECT_EQ(run.Errors(), "") << c.what;
+  }
+  // A distinct source that held bytes is truncated and restored as ever, with no message.
+  Filter run;
+  run.system.AddFile("LISTING", listing);
+  run.system.AddFile("src", "an older source, longer than the listing" + listing);
+  run.Strip("src", "LISTING");
+  EXPECT_EQ(run.Source(), std::string(3000, 'k') + "\n");
+  EXPECT_EQ(run.Out(), "");
 }
 
 // A standard descriptor closed at start stays closed: a file the tool opens there moves above 2,

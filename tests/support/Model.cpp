@@ -58,6 +58,9 @@ class Model {
     enum { Complete, ReadFailed, WriteFailed } ending = Complete;
     std::string block;
     bool lineStart = true, kept = true, failed = false, first = true;
+    // A named source that was empty at the open, or was emptied, is looked at once more after
+    // its last write: it must hold what was written to it.
+    bool emptied = !c_.sourceExists;
     while (ending == Complete) {
       long n = Read(listFd);
       if (n < 0) {
@@ -68,6 +71,7 @@ class Model {
       if (first && !c_.sourceToStandardOutput && c_.sourceExists) {
         Log("ftruncate " + std::to_string(sourceFd) + " 0", 0);
         o_.source.clear();
+        emptied = true;
         // The listing's file is looked at again: still holding what was read, it is not the
         // source under another view.
         if (!c_.listFromStandardInput) Log("fstat " + std::to_string(listFd), 0);
@@ -100,6 +104,7 @@ class Model {
     if (!failed && !block.empty())
       failed = WriteAll(sourceFd, block, sinkSteps, sink) != block.size();
     if (!c_.sourceToStandardOutput) {
+      if (!failed && emptied) Log("fstat " + std::to_string(sourceFd), 0);
       Log("close " + std::to_string(sourceFd), -c_.sourceCloseError);
       failed = failed || c_.sourceCloseError != 0;
     }

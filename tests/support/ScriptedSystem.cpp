@@ -14,7 +14,7 @@ ScriptedSystem::ScriptedSystem() {
     auto file = std::make_shared<File>();
     file->type = File::Stream;
     file->inode = nextInode_++;
-    open_[fd] = {file, 0, fd == 0 ? O_RDONLY : O_WRONLY};
+    open_[fd] = {file, 0, fd == 0 ? O_RDONLY : O_WRONLY, {}};
   }
   AddFile("/dev/null", "", File::Device);
 }
@@ -34,6 +34,12 @@ void ScriptedSystem::Link(const std::string& name, const std::shared_ptr<File>& 
   names_[name] = file;
 }
 
+void ScriptedSystem::AddView(const std::string& name, const std::shared_ptr<File>& file,
+                             bool showsEmpty) {
+  names_[name] = file;
+  views_[name] = {file->device + 100, nextInode_++, showsEmpty};
+}
+
 std::shared_ptr<File> ScriptedSystem::Find(const std::string& name) const {
   auto it = names_.find(name);
   return it == names_.end() ? nullptr : it->second;
@@ -45,7 +51,7 @@ std::shared_ptr<File> ScriptedSystem::OnDescriptor(int fd) const {
 }
 
 void ScriptedSystem::SetDescriptor(int fd, const std::shared_ptr<File>& file) {
-  open_[fd] = {file, file->type == File::Regular ? file->data.size() : 0, O_RDWR};
+  open_[fd] = {file, file->type == File::Regular ? file->data.size() : 0, O_RDWR, {}};
 }
 
 std::string ScriptedSystem::Requests(int fd, const std::string& calls) const {
@@ -101,7 +107,8 @@ int ScriptedSystem::Open(const char* name, int flags, mode_t mode) {
   if ((flags & O_TRUNC) != 0 && file->type == File::Regular) file->data.clear();
   int fd = 0;
   while (open_.count(fd) != 0) ++fd;
-  open_[fd] = {file, 0, flags};
+  auto view = views_.find(name);
+  open_[fd] = {file, 0, flags, view == views_.end() ? View{} : view->second};
   return static_cast<int>(Record(request, fd));
 }
 
@@ -183,7 +190,7 @@ int ScriptedSystem::Fstat(int fd, struct stat* status) {
   if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   auto it = open_.find(fd);
   if (it == open_.end()) return static_cast<int>(Record(request, -EBADF));
-  Describe(*it->second.file, status);
+  Describe(*it->second.file, it->second.view, status);
   return static_cast<int>(Record(request, 0));
 }
 
@@ -192,17 +199,18 @@ int ScriptedSystem::Stat(const char* name, struct stat* status) {
   if (int error = Injected(request)) return static_cast<int>(Record(request, -error));
   std::shared_ptr<File> file = Resolve(name);
   if (file == nullptr) return static_cast<int>(Record(request, -ENOENT));
-  Describe(*file, status);
+  auto view = views_.find(name);
+  Describe(*file, view == views_.end() ? View{} : view->second, status);
   return static_cast<int>(Record(request, 0));
 }
 
-void ScriptedSystem::Describe(const File& file, struct stat* status) {
+void ScriptedSystem::Describe(const File& file, const View& view, struct stat* status) {
   static const mode_t types[] = {S_IFREG, S_IFDIR, S_IFIFO, S_IFCHR};
   *status = {};
   status->st_mode = types[file.type] | file.mode;
-  status->st_dev = file.device;
-  status->st_ino = file.inode;
-  status->st_size = static_cast<off_t>(file.data.size());
+  status->st_dev = view.device != 0 ? view.device : file.device;
+  status->st_ino = view.device != 0 ? view.inode : file.inode;
+  status->st_size = view.showsEmpty ? 0 : static_cast<off_t>(file.data.size());
 }
 
 int ScriptedSystem::Ftruncate(int fd, off_t length) {

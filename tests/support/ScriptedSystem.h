@@ -51,6 +51,10 @@ class ScriptedSystem : public System {
                                 File::Type type = File::Regular);
   // Gives `file` one more name, as a hard or symbolic link does.
   void Link(const std::string& name, const std::shared_ptr<File>& file);
+  // Gives `file` a name through another view of it, as an overlay mount or a FUSE mount gives:
+  // looked at through that name, or a descriptor opened by it, it shows another device and
+  // inode, and, where `showsEmpty`, no bytes, as a view that caches a stale size does.
+  void AddView(const std::string& name, const std::shared_ptr<File>& file, bool showsEmpty = false);
   // Makes opening `name` fail with `error`.
   void RefuseOpen(const std::string& name, int error) { refused_[name] = error; }
   std::shared_ptr<File> Find(const std::string& name) const;
@@ -85,19 +89,27 @@ class ScriptedSystem : public System {
   int Fcntl(int fd, int command, int argument) override;
 
  private:
+  // How a view shows its file.
+  struct View {
+    dev_t device = 0;  // 0: the file as it is.
+    ino_t inode = 0;
+    bool showsEmpty = false;
+  };
   struct Descriptor {
     std::shared_ptr<File> file;
     size_t offset = 0;
     int flags = 0;
+    View view;
   };
   long Record(const std::string& request, long result);
   // The file that `name` leads to, or null.
   std::shared_ptr<File> Resolve(const std::string& name) const;
-  static void Describe(const File& file, struct stat* status);
+  static void Describe(const File& file, const View& view, struct stat* status);
   int Injected(const std::string& request);
 
   std::map<std::string, std::shared_ptr<File>> names_;
   std::map<std::string, int> refused_;
+  std::map<std::string, View> views_;
   std::map<int, Descriptor> open_;
   ino_t nextInode_ = 1;
 };
