@@ -4,6 +4,7 @@ read, names too long, the listing given again as its own source, and permissions
 the tool in a fresh directory and checks every byte, the message and where it goes."""
 
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -12,7 +13,7 @@ import time
 import unittest
 
 import strace
-from expect import (EMULATOR, QUILLARN, ToolTest, drop_annotations, limited, read_message,
+from expect import (EMULATOR, QUILLARN, ToolTest, drop_annotations, limited, native_only, read_message,
                     watched_by_strace, write_message)
 
 NOBODY = 65534
@@ -92,6 +93,34 @@ class ForcedRequests(Traced):
                 self.assertEqual(result.stderr, read_message(b"LISTING"))
                 self.assertEqual(self.read("src" if source == "src" else stdout), restored)
                 self.assertEqual(self.read("LISTING"), listing)
+
+    def test_a_read_that_fails_midway_is_told_on_standard_error_when_the_source_names_standard_outputs_pipe(self):
+        """The source named by a path to standard output's pipe (/dev/stdout, /proc/self/fd/1,
+        /dev/fd/1), or a FIFO named as the source with standard output on it: the data ends with
+        the restored bytes alone, and the message is on standard error, as with the source -."""
+        listing = numbered_lines(300)
+        restored = drop_annotations(listing[:2048])
+        self.write("LISTING", listing)
+        os.mkfifo(self.path("NF"))
+        for source in ["/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", "-", "NF"]:
+            for stdin in ["LISTING", None]:
+                with self.subTest(source=source, listing="-" if stdin else "LISTING"):
+                    args = [source] + (["-"] if stdin else [])
+                    name = b"-" if stdin else b"LISTING"
+                    with open(self.path("LISTING"), "rb") as f:
+                        if source == "NF":
+                            # The FIFO's reader, then the shell's > NF on standard output.
+                            reader = subprocess.Popen(["cat", self.path("NF")], stdout=subprocess.PIPE)
+                            with open(self.path("NF"), "wb") as out:
+                                result, _ = self.strace(args, "read:error=EIO:when=3", paths=self.the_listing(),
+                                                        stdin=f if stdin else b"", stdout=out, timeout=20)
+                            data = reader.communicate(timeout=20)[0]
+                        else:
+                            result, _ = self.strace(args, "read:error=EIO:when=3", paths=self.the_listing(),
+                                                    stdin=f if stdin else b"")
+                            data = result.stdout
+                    self.assertEqual((data, result.stderr), (restored, read_message(name)))
+                    self.assertEqual(self.read("LISTING"), listing)
 
     def test_a_failed_read_and_then_a_failed_write_of_what_was_read_are_both_told(self):
         """A read fails, and the block read before it goes out when the source is closed, and
@@ -411,6 +440,150 @@ class SameFile(ToolTest):
                 message = (read_message(args[1].encode()) if args[1] == long_name else
                            write_message(args[0].encode()))
                 self.assertEqual(result.stderr, None if stderr_too else message)
+
+
+    def test_no_message_is_written_into_the_sources_file_before_it_is_opened(self):
+        """A failure before the source is opened, while standard output or standard error is on
+        the source's file: the file stays byte for byte as it was, and the message goes to the
+        other stream, or nowhere. Where standard output holds none of the user's bytes (an empty
+        file, a pipe), the message for the source - stays on it."""
+        program = b"int main(void) { return 0; }\n"
+        listing = b"@ note\nint x;\n"
+        long_name = "./" * 500 + "prog.c"  # 1006 bytes: refused by the tool, opened by the shell
+        for args, stdout, stderr, where in [
+                (["prog.c", "missing.lst"], "r+b", None, "stderr"),        # 1<> prog.c
+                (["-", "missing.lst"], "r+b", None, "stderr"),             # the same, as the source -
+                (["-", "missing.lst"], "ab", None, "stderr"),              # >> prog.c
+                (["prog.c", "missing.lst"], "ab", "same", "nowhere"),      # >> prog.c 2>&1
+                (["prog.c", "missing.lst"], "/dev/full", "ab", "nowhere"), # >/dev/full 2>> prog.c
+                ([long_name, "prog.lst"], "ab", None, "stderr"),
+                # The source's file is none of the user's yet: the message stays on standard output.
+                (["-", "missing.lst"], "out.c", None, "stdout"),           # > out.c
+                (["-", "missing.lst"], "pipe", None, "stdout")]:           # | next
+            with self.subTest(args=args[:1] if args[0] != long_name else ["<1006 bytes>"], stdout=stdout,
+                              stderr=stderr):
+                self.write("prog.c", program)
+                self.write("prog.lst", listing)
+                self.write("out.c", b"")
+                name = args[0].encode() if args[1] == "prog.lst" else args[1].encode()
+                message = (write_message if args[1] == "prog.lst" else read_message)(name)
+                files = []
+                if stdout == "pipe":
+                    out = subprocess.PIPE
+                elif stdout in ("/dev/full", "out.c"):
+                    out = open(stdout if stdout == "/dev/full" else self.path(stdout), "wb")
+                    files.append(out)
+                else:
+                    out = open(self.path("prog.c"), stdout)
+                    files.append(out)
+                if stderr == "same":
+                    err = out
+                elif stderr:
+                    err = open(self.path("prog.c"), stderr)
+                    files.append(err)
+                else:
+                    err = subprocess.PIPE
+                try:
+                    result = self.run_tool(*args, stdout=out, stderr=err)
+                finally:
+                    for f in files:
+                        f.close()
+                self.assertEqual(self.read("prog.c"), program)
+                self.assertEqual(self.read("prog.lst"), listing)
+                told_out = result.stdout if stdout == "pipe" else self.read("out.c") if stdout == "out.c" else None
+                if where == "stdout":
+                    self.assertEqual((told_out, result.stderr), (message, b""))
+                elif where == "stderr":
+                    self.assertEqual(result.stderr, message)
+                if stdout == "out.c" and where != "stdout":
+                    self.assertEqual(self.read("out.c"), b"")
+
+    @native_only("qemu-user needs descriptors of its own")
+    def test_no_message_is_written_into_the_source_when_no_descriptor_is_left_for_it(self):
+        """(ulimit -n 4; quillarn prog.c prog.lst >> prog.c): the listing takes descriptor 3,
+        the source's open fails, and the write message goes to standard error."""
+        program = b"int main(void) { return 0; }\n"
+        self.write("prog.c", program)
+        self.write("prog.lst", b"@ note\nint x;\n")
+        with open(self.path("prog.c"), "ab") as out:
+            result = self.run_tool("prog.c", "prog.lst", stdout=out,
+                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4)))
+        self.assertEqual((self.read("prog.c"), result.stderr), (program, write_message(b"prog.c")))
+
+    def test_no_message_is_written_into_an_append_only_source(self):
+        """chattr +a prog.c; quillarn prog.c prog.lst >> prog.c: the source cannot be opened for
+        writing, and the write message goes to standard error."""
+        if os.geteuid() != 0 or shutil.which("chattr") is None:
+            self.skipTest("chattr +a needs root and chattr (Debian's e2fsprogs)")
+        program = b"int main(void) { return 0; }\n"
+        self.write("prog.c", program)
+        self.write("prog.lst", b"@ note\nint x;\n")
+        if subprocess.run(["chattr", "+a", self.path("prog.c")], capture_output=True).returncode != 0:
+            self.skipTest("this file system has no append-only attribute")
+        self.addCleanup(subprocess.run, ["chattr", "-a", self.path("prog.c")])
+        with open(self.path("prog.c"), "ab") as out:
+            result = self.run_tool("prog.c", "prog.lst", stdout=out)
+        self.assertEqual((self.read("prog.c"), result.stderr), (program, write_message(b"prog.c")))
+
+    def test_one_fifo_named_as_both_files_is_refused_without_opening_it(self):
+        """mkfifo F; quillarn F F: no other process holds the FIFO open, so the listing's open
+        would wait for ever. The names tell it, and nothing is opened."""
+        os.mkfifo(self.path("F"))
+        os.symlink("F", self.path("Flink"))
+        for args in [["F", "F"], ["Flink", "F"], ["F", "Flink"]]:
+            with self.subTest(args):
+                result = self.run_tool(*args, timeout=20)
+                self.assertEqual((result.stdout, result.stderr), (write_message(args[0].encode()), b""))
+        # The listing's FIFO as standard output, by a name too long to be opened: looked at,
+        # never opened, and no message goes into it.
+        reader = subprocess.Popen(["cat", self.path("F")], stdout=subprocess.PIPE)
+        with open(self.path("F"), "wb") as out:
+            result = self.run_tool("out.c", "./" * 500 + "F", stdout=out, timeout=20)
+        self.assertEqual((reader.communicate(timeout=20)[0], result.stderr),
+                         (b"", read_message(("./" * 500 + "F").encode())))
+
+
+class Views(ToolTest):
+    """One file through two views whose device and inode differ: an overlay mount's merged view
+    and its lower layer, and a FUSE pass-through (bindfs) and the directory beneath it. The
+    same-file check cannot see that they are one file; the run tells it with the write message."""
+
+    def mount(self, command, point):
+        if os.geteuid() != 0:
+            self.skipTest("mounting needs root")
+        if shutil.which(command[0]) is None:
+            self.skipTest("%s is not installed (Debian's %s)" % (command[0], command[0]))
+        result = subprocess.run(command, capture_output=True)
+        if result.returncode != 0:
+            self.skipTest("%s cannot mount here: %s" % (command[0], result.stderr.decode(errors="replace")))
+        self.addCleanup(subprocess.run, ["umount", "-l", point])
+
+    def listing(self):
+        return numbered_lines(2000)
+
+    def check(self, args, real):
+        result = self.run_tool(*args)
+        self.assertEqual((result.stdout, result.stderr), (write_message(args[0].encode()), b""))
+        return self.read(real)
+
+    def test_an_overlay_mount_and_its_lower_layer(self):
+        for name in ("lower", "upper", "work", "merged"):
+            os.mkdir(self.path(name))
+        self.write("lower/L", self.listing())
+        self.mount(["mount", "-t", "overlay", "overlay", "-o", "lowerdir=%s,upperdir=%s,workdir=%s" % (
+            self.path("lower"), self.path("upper"), self.path("work")), self.path("merged")], self.path("merged"))
+        self.check(["lower/L", "merged/L"], "lower/L")
+
+    def test_a_fuse_pass_through_and_the_directory_beneath_it(self):
+        os.mkdir(self.path("real"))
+        os.mkdir(self.path("view"))
+        self.mount(["bindfs", self.path("real"), self.path("view")], self.path("view"))
+        for args in [["view/L", "real/L"], ["real/L", "view/L"]]:
+            with self.subTest(args):
+                self.write("real/L", self.listing())
+                # Past the one second for which the view may show what it has cached.
+                time.sleep(1.5)
+                self.check(args, "real/L")
 
 
 class Permissions(ToolTest):
