@@ -107,8 +107,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "It reads and writes in blocks of 1024 bytes, and its memory does not grow\n"
     "with the listing or with the length of its lines. With '-' for either file it\n"
     "works as a filter in a pipeline. It refuses a source that is the listing's own\n"
-    "file (the same device and inode), writes no message into either file, and a\n"
-    "listing that cannot be opened or read leaves an existing source alone.")
+    "file, by any name, and tells one seen through another view (an overlay or a\n"
+    "FUSE mount) once it is cut. It writes no message into the listing or into a\n"
+    "source that holds bytes, and a listing that cannot be opened or read leaves\n"
+    "an existing source alone. The first name is the file written: swapped, the\n"
+    "two names overwrite the listing.")
 set(CPACK_RESOURCE_FILE_LICENSE "${QUILLARN_LICENSE}")
 # Both packages install under /usr.
 set(QUILLARN_PACKAGE_PREFIX /usr)

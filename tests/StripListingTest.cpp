@@ -382,8 +382,8 @@ TEST(StripListing, NoMessageIsWrittenIntoTheListingOrTheSourceThroughAStandardSt
        Both, "", Nowhere, old},
       {"the source's name is too long to be opened, and standard output is its file", "LISTING",
        longSource, None, Output, WriteMessage(longSource), Err, old},
-      {"the source refuses writing, and standard output is its file", "LISTING", "appendonly",
-       None, Output, WriteMessage("appendonly"), Err, old},
+      {"the source refuses writing, and standard output is its file", "LISTING", "appendonly", None,
+       Output, WriteMessage("appendonly"), Err, old},
       {"no descriptor is left for the source, and standard output is its file", "LISTING",
        "nodescriptor", None, Output, WriteMessage("nodescriptor"), Err, old},
   };
