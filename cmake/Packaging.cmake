@@ -4,12 +4,14 @@
 #
 #   cmake --install build --prefix P   installs P/bin/quillarn and P/share/man/man1/quillarn.1
 #   (cd build && cpack -G DEB)         builds quillarn_<version>_<arch>.deb, with the binary
-#                                      stripped, the manual page and cmake/changelog gzipped
+#                                      stripped, the manual page, cmake/changelog and the
+#                                      README gzipped
 #                                      and the license as the package's copyright file
 #   (cd build && cpack -G RPM)         builds quillarn-<version>-<release>.<arch>.rpm with the same
 #                                      binary, byte for byte, and manual page, the license as
 #                                      %license in /usr/share/licenses/quillarn, cmake/changelog
-#                                      gzipped as %doc and as the package's %changelog
+#                                      gzipped as %doc and as the package's %changelog, the
+#                                      README gzipped as %doc
 #   cmake --build build --target source-tarball
 #                                      builds build/quillarn-<version>.tar.gz by `git archive`:
 #                                      the files of the commit checked out (HEAD) below
@@ -35,8 +37,8 @@ set(QUILLARN_CHANGELOG "${PROJECT_SOURCE_DIR}/cmake/changelog")
 install(TARGETS quillarn RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
 install(FILES "${QUILLARN_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT man)
 
-# What only the packages get. Both carry, in the component "docs", the manual page and the
-# changelog compressed as Debian and Fedora want them (gzip -n leaves out the name and time stamp,
+# What only the packages get. Both carry, in the component "docs", the manual page, the
+# changelog and the README compressed as Debian and Fedora want them (gzip -n leaves out the name and time stamp,
 # so the bytes depend on the file alone). The license is the Debian package's
 # /usr/share/doc/quillarn/copyright (component "deb") and the RPM's
 # /usr/share/licenses/quillarn/LICENSE (component "rpm").
@@ -66,6 +68,7 @@ function(quillarn_package_file file name destination)
 endfunction()
 quillarn_package_file("${QUILLARN_MAN_PAGE}" quillarn.1 "${CMAKE_INSTALL_MANDIR}/man1")
 quillarn_package_file("${QUILLARN_CHANGELOG}" changelog "${QUILLARN_DOC_DIR}")
+quillarn_package_file("${PROJECT_SOURCE_DIR}/README.md" README.md "${QUILLARN_DOC_DIR}")
 install(FILES "${QUILLARN_LICENSE}" DESTINATION "${QUILLARN_DOC_DIR}" RENAME copyright
         COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES "${QUILLARN_LICENSE}" DESTINATION "${QUILLARN_LICENSE_DIR}" COMPONENT rpm
