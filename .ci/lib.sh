@@ -12,8 +12,9 @@
 #   package_smoke BUILD BIN DIR    the packaged binary BIN, run in the new folder DIR under
 #                                  BUILD's emulator, restores a listing and gives its messages
 #   architectures                  prints the Debian names of cmake/architectures, in its order
-#   architecture ARCH              sets triplet, qemu, rpm and cpu (empty for "-") and the array
-#                                  models from ARCH's entry in cmake/architectures, or fails
+#   architecture ARCH              sets kind (release or port), triplet, qemu, rpm and cpu (empty
+#                                  for "-") and the array models from ARCH's entry in
+#                                  cmake/architectures, or fails
 #   native_architecture            prints this machine's Debian architecture
 #   forced_copy BUILD COPY [CMAKE_ARG...]
 #                                  configures BUILD with QUILLARN_COPY=COPY and the CMAKE_ARGs,
@@ -48,20 +49,21 @@ build_emulator() {
   sed -n 's/^QUILLARN_TEST_EMULATOR:STRING=//p' "$1/CMakeCache.txt" | tr ';' ' '
 }
 
+# The entries of cmake/architectures, as its reader checks them, read here once: a fault in the
+# list stops the script that sources this file, and not a pipeline inside it.
+architecture_entries=$(sh cmake/read-architectures) || fail "cmake/architectures: fix the entry named above"
+
 architectures() {
-  sed -n 's/^\([a-z0-9][^[:space:]]*\).*/\1/p' cmake/architectures
+  cut -d '|' -f 1 <<<"$architecture_entries"
 }
 
 architecture() {
-  local name rest
-  while read -r name triplet qemu rpm cpu rest; do
+  local name list
+  while IFS='|' read -r name kind triplet qemu rpm cpu list; do
     [[ $name == "$1" ]] || continue
-    [[ -n $cpu ]] || fail "cmake/architectures: the entry of $name has fewer than 5 columns"
-    [[ $rpm != - ]] || rpm=
-    [[ $cpu != - ]] || cpu=
-    read -r -a models <<<"$rest"
+    read -r -a models <<<"$list"
     return 0
-  done < <(grep '^[a-z0-9]' cmake/architectures)
+  done <<<"$architecture_entries"
   fail "no architecture $1 in cmake/architectures (it has: $(architectures | paste -sd ' '))"
 }
 
