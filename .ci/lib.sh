@@ -16,6 +16,14 @@
 #                                  for "-") and the array models from ARCH's entry in
 #                                  cmake/architectures, or fails
 #   native_architecture            prints this machine's Debian architecture
+#   suites_under BUILD COMMAND     runs BUILD's unit tests and end-to-end suites, their binaries
+#                                  under COMMAND, a prefix of words (verbose, so that every skip
+#                                  shows its reason)
+#   package_build BUILD [CMAKE_ARG...]
+#                                  configures BUILD as Debian builds a package, unless it is
+#                                  configured already (.ci/buildflags.sh, which the caller
+#                                  sources), builds it with its output shown only on failure, and
+#                                  checks the flags of each compile line
 #   forced_copy BUILD COPY [CMAKE_ARG...]
 #                                  configures BUILD with QUILLARN_COPY=COPY and the CMAKE_ARGs,
 #                                  builds the tool and the unit tests, and runs under BUILD's
@@ -69,6 +77,26 @@ architecture() {
 
 native_architecture() {
   dpkg --print-architecture
+}
+
+suites_under() {
+  local build=$1 command=$2
+  echo "== $build under $command"
+  # shellcheck disable=SC2086 # the prefix is words
+  $command "$build/tests/unit_tests" --gtest_brief=1 </dev/null
+  (cd tests/e2e && QUILLARN="$PWD/../../$build/quillarn" QUILLARN_EMULATOR="$command" \
+    python3 -m unittest -v test_quillarn test_faults test_large_files </dev/null)
+}
+
+package_build() {
+  local build=$1 log
+  shift
+  configure_with_buildflags "$build" "$@"
+  log=$(mktemp)
+  cmake --build "$build" -j 4 >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "build in $build failed"; }
+  rm -f "$log"
+  [[ -x $build/quillarn ]] || fail "$build/quillarn was not built"
+  check_buildflags "$build"
 }
 
 forced_copy() {
