@@ -56,9 +56,12 @@ CROSS = [(a["debian"], a["triplet"],
           [a["qemu"], "-L", "/usr/" + a["triplet"]] + (["-cpu", a["cpu"]] if a["cpu"] else []))
          for a in ARCHITECTURES if a is not NATIVE]
 
-# x86-64 processors without AVX2, as qemu-user models them: Westmere has SSSE3 but no AVX,
-# Opteron_G2 not even SSSE3 (qemu64 lacks it too).
-X86_MODELS = [("Westmere", "SSSE3, no AVX"), ("Opteron_G2", "SSE2, no SSSE3")]
+# The processor models under which the default build is counted, each lacking some instructions
+# of a build of the copy: the further models of this machine's entry in cmake/architectures, as
+# (model, the qemu-user command), but max, qemu's model with all it emulates, which the native
+# columns count already, and native, which is no model.
+MODELS = [(m, [NATIVE["qemu"], "-cpu", m]) for m in (NATIVE["models"] if NATIVE else [])
+          if m not in ("max", "native")]
 
 # The native builds that are not a build of the copy forced: each runs the copy it picks.
 VARIANTS = ("auto", "clang", "package", "static")
