@@ -59,7 +59,8 @@ build_emulator() {
 
 # The entries of cmake/architectures, as its reader checks them, read here once: a fault in the
 # list stops the script that sources this file, and not a pipeline inside it.
-architecture_entries=$(sh cmake/read-architectures) || fail "cmake/architectures: fix the entry named above"
+architecture_entries=$(sh cmake/read-architectures) ||
+  fail "cmake/architectures: fix the entry named above"
 
 architectures() {
   cut -d '|' -f 1 <<<"$architecture_entries"
@@ -93,7 +94,8 @@ package_build() {
   shift
   configure_with_buildflags "$build" "$@"
   log=$(mktemp)
-  cmake --build "$build" -j 4 >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "build in $build failed"; }
+  cmake --build "$build" -j 4 >"$log" 2>&1 ||
+    { cat "$log" >&2; rm -f "$log"; fail "build in $build failed"; }
   rm -f "$log"
   [[ -x $build/quillarn ]] || fail "$build/quillarn was not built"
   check_buildflags "$build"
