@@ -12,9 +12,18 @@
 #   package_smoke BUILD BIN DIR    the packaged binary BIN, run in the new folder DIR under
 #                                  BUILD's emulator, restores a listing and gives its messages
 #   architectures                  prints the Debian names of cmake/architectures, in its order
-#   architecture ARCH              sets triplet, qemu, rpm and cpu (empty for "-") and the array
-#                                  models from ARCH's entry in cmake/architectures, or fails
+#   architecture ARCH              sets kind (release or port), triplet, qemu, rpm and cpu (empty
+#                                  for "-") and the array models from ARCH's entry in
+#                                  cmake/architectures, or fails
 #   native_architecture            prints this machine's Debian architecture
+#   suites_under BUILD COMMAND     runs BUILD's unit tests and end-to-end suites, their binaries
+#                                  under COMMAND, a prefix of words (verbose, so that every skip
+#                                  shows its reason)
+#   package_build BUILD [CMAKE_ARG...]
+#                                  configures BUILD as Debian builds a package, unless it is
+#                                  configured already (.ci/buildflags.sh, which the caller
+#                                  sources), builds it with its output shown only on failure, and
+#                                  checks the flags of each compile line
 #   forced_copy BUILD COPY [CMAKE_ARG...]
 #                                  configures BUILD with QUILLARN_COPY=COPY and the CMAKE_ARGs,
 #                                  builds the tool and the unit tests, and runs under BUILD's
@@ -48,25 +57,48 @@ build_emulator() {
   sed -n 's/^QUILLARN_TEST_EMULATOR:STRING=//p' "$1/CMakeCache.txt" | tr ';' ' '
 }
 
+# The entries of cmake/architectures, as its reader checks them, read here once: a fault in the
+# list stops the script that sources this file, and not a pipeline inside it.
+architecture_entries=$(sh cmake/read-architectures) ||
+  fail "cmake/architectures: fix the entry named above"
+
 architectures() {
-  sed -n 's/^\([a-z0-9][^[:space:]]*\).*/\1/p' cmake/architectures
+  cut -d '|' -f 1 <<<"$architecture_entries"
 }
 
 architecture() {
-  local name rest
-  while read -r name triplet qemu rpm cpu rest; do
+  local name list
+  while IFS='|' read -r name kind triplet qemu rpm cpu list; do
     [[ $name == "$1" ]] || continue
-    [[ -n $cpu ]] || fail "cmake/architectures: the entry of $name has fewer than 5 columns"
-    [[ $rpm != - ]] || rpm=
-    [[ $cpu != - ]] || cpu=
-    read -r -a models <<<"$rest"
+    read -r -a models <<<"$list"
     return 0
-  done < <(grep '^[a-z0-9]' cmake/architectures)
+  done <<<"$architecture_entries"
   fail "no architecture $1 in cmake/architectures (it has: $(architectures | paste -sd ' '))"
 }
 
 native_architecture() {
   dpkg --print-architecture
+}
+
+suites_under() {
+  local build=$1 command=$2
+  echo "== $build under $command"
+  # shellcheck disable=SC2086 # the prefix is words
+  $command "$build/tests/unit_tests" --gtest_brief=1 </dev/null
+  (cd tests/e2e && QUILLARN="$PWD/../../$build/quillarn" QUILLARN_EMULATOR="$command" \
+    python3 -m unittest -v test_quillarn test_faults test_large_files </dev/null)
+}
+
+package_build() {
+  local build=$1 log
+  shift
+  configure_with_buildflags "$build" "$@"
+  log=$(mktemp)
+  cmake --build "$build" -j 4 >"$log" 2>&1 ||
+    { cat "$log" >&2; rm -f "$log"; fail "build in $build failed"; }
+  rm -f "$log"
+  [[ -x $build/quillarn ]] || fail "$build/quillarn was not built"
+  check_buildflags "$build"
 }
 
 forced_copy() {

@@ -21,15 +21,19 @@ BASE = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF", "-DQUILLARN_STATIC=
 
 
 def architectures():
-    """The entries of cmake/architectures, in its order: (Debian name, GNU triplet, the qemu-user
-    command that runs its binaries, with the entry's processor model)."""
+    """The entries of cmake/architectures, as cmake/read-architectures reads and checks them, in
+    the list's order: {"debian", "kind", "triplet", "qemu", "rpm", "cpu": strings ("" for "-"),
+    "models": a list}; exits where the list has a fault."""
+    r = subprocess.run(["sh", os.path.join(ROOT, "cmake", "read-architectures")], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        sys.exit("bench: " + r.stderr.strip())
     res = []
-    with open(os.path.join(ROOT, "cmake", "architectures")) as f:
-        for line in f:
-            if not re.match(r"[a-z0-9]", line):
-                continue
-            name, triplet, qemu, _rpm, cpu = line.split()[:5]
-            res.append((name, triplet, [qemu, "-L", "/usr/" + triplet] + ([] if cpu == "-" else ["-cpu", cpu])))
+    for line in r.stdout.splitlines():
+        fields = line.split("|")
+        entry = dict(zip(("debian", "kind", "triplet", "qemu", "rpm", "cpu"), fields))
+        entry["models"] = fields[6].split()
+        res.append(entry)
     return res
 
 
@@ -42,12 +46,22 @@ def native_triplet():
     return r.stdout.strip() if r.returncode == 0 else None
 
 
-# The cross builds: every architecture of cmake/architectures but the one g++ builds for here.
-CROSS = [a for a in architectures() if a[1] != native_triplet()]
+ARCHITECTURES = architectures()
+NATIVE = next((a for a in ARCHITECTURES if a["triplet"] == native_triplet()), None)
 
-# x86-64 processors without AVX2, as qemu-user models them: Westmere has SSSE3 but no AVX,
-# Opteron_G2 not even SSSE3 (qemu64 lacks it too).
-X86_MODELS = [("Westmere", "SSSE3, no AVX"), ("Opteron_G2", "SSE2, no SSSE3")]
+# The cross builds: every architecture of cmake/architectures but the one g++ builds for here, as
+# (Debian name, GNU triplet, the qemu-user command that runs its binaries, with the entry's
+# processor model).
+CROSS = [(a["debian"], a["triplet"],
+          [a["qemu"], "-L", "/usr/" + a["triplet"]] + (["-cpu", a["cpu"]] if a["cpu"] else []))
+         for a in ARCHITECTURES if a is not NATIVE]
+
+# The processor models under which the default build is counted, each lacking some instructions
+# of a build of the copy: the further models of this machine's entry in cmake/architectures, as
+# (model, the qemu-user command), but max, qemu's model with all it emulates, which the native
+# columns count already, and native, which is no model.
+MODELS = [(m, [NATIVE["qemu"], "-cpu", m]) for m in (NATIVE["models"] if NATIVE else [])
+          if m not in ("max", "native")]
 
 # The native builds that are not a build of the copy forced: each runs the copy it picks.
 VARIANTS = ("auto", "clang", "package", "static")

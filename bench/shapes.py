@@ -4,7 +4,6 @@ CPU time over the floor program. Prints two tables."""
 
 import concurrent.futures
 import os
-import platform
 import shutil
 
 import builds
@@ -50,7 +49,6 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
     copies: the copy's builds, the widest first; built: the tree is built (not --tool); cross:
     make the cross builds; commit (builds.Commit) and at_commit, {name: (binary, why not)}: the
     builds of another commit, each timed and counted beside the tree's build of its name."""
-    x86 = platform.machine() in ("x86_64", "AMD64")
     if copies and (others[copies[0]][1] or "").startswith(builds.CANNOT_RUN):
         note("%s: %s, so the auto column is the widest copy it runs instead"
              % (copies[0], others[copies[0]][1]))
@@ -64,11 +62,10 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
             name, commit.full, "; configured without " + " ".join(commit.left_out) if commit.left_out else "")
         at = next(i for i, b in enumerate(res) if b.key == name) + 1
         res.insert(at, Build(commit.key(name), exe, None, problem, how, timed=True))
-    if x86:
-        for model, what in builds.X86_MODELS:
-            res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
-                             "the default build under qemu-x86_64 -cpu %s (%s), counted by the qemu plugin"
-                             % (model, what)))
+    for model, emulator in builds.MODELS:
+        res.append(Build(model, native_exe, emulator, missing_emulator(emulator[0]),
+                         "the default build under %s (a model of cmake/architectures), counted by the qemu plugin"
+                         % " ".join(emulator)))
     for key, triplet, emulator in builds.CROSS:
         if not built:
             exe, problem = None, "not built: --tool given"

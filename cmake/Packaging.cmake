@@ -89,8 +89,13 @@ execute_process(COMMAND ${QUILLARN_TARGET_QUERY} -dumpmachine OUTPUT_VARIABLE QU
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 string(REGEX REPLACE "^([^-]+)-(pc|unknown)-" "\\1-" QUILLARN_TARGET "${QUILLARN_TARGET}")
 quillarn_architecture(triplet "${QUILLARN_TARGET}")
-set(QUILLARN_DEB_ARCHITECTURE "${QUILLARN_ARCH_DEBIAN}")
-set(QUILLARN_RPM_ARCHITECTURE "${QUILLARN_ARCH_RPM}")
+# A port has no package: it is given no architecture, and cpack stops (CPACK_PROJECT_CONFIG_FILE).
+if(QUILLARN_ARCH_PORT)
+  set(QUILLARN_PORT "${QUILLARN_ARCH_DEBIAN}")
+else()
+  set(QUILLARN_DEB_ARCHITECTURE "${QUILLARN_ARCH_DEBIAN}")
+  set(QUILLARN_RPM_ARCHITECTURE "${QUILLARN_ARCH_RPM}")
+endif()
 
 # The common fields of the packages.
 set(CPACK_GENERATOR DEB)
@@ -134,6 +139,12 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${QUILLARN_deb_PROJECTS}")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake")
 file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [[
 # Read by cpack for each generator: written by cmake/Packaging.cmake.
+if(NOT "@QUILLARN_PORT@" STREQUAL "" AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+   AND NOT CPACK_RPM_PACKAGE_ARCHITECTURE)
+  message(FATAL_ERROR "@QUILLARN_PORT@ is a port in cmake/architectures: no package is made for "
+                      "it. Set CPACK_DEBIAN_PACKAGE_ARCHITECTURE or CPACK_RPM_PACKAGE_ARCHITECTURE "
+                      "to make one all the same.")
+endif()
 if(CPACK_GENERATOR STREQUAL "RPM")
   set(CPACK_INSTALL_CMAKE_PROJECTS "@QUILLARN_rpm_PROJECTS@")
   if(NOT CPACK_RPM_PACKAGE_ARCHITECTURE)
@@ -151,7 +162,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   if(QUILLARN_DEB_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILLARN_DEB_ARCHITECTURE})
-  else()
+  elseif(NOT QUILLARN_PORT)
     message(STATUS "No entry of cmake/architectures for the compiler's target "
                    "'${QUILLARN_TARGET}': set CPACK_DEBIAN_PACKAGE_ARCHITECTURE for the package")
   endif()
