@@ -85,8 +85,11 @@ suites_under() {
   echo "== $build under $command"
   # shellcheck disable=SC2086 # the prefix is words
   $command "$build/tests/unit_tests" --gtest_brief=1 </dev/null
+  # The end-to-end suites that the build's ctest runs, as its configure step lists them.
+  local suites
+  mapfile -t suites <"$build/tests/end-to-end-suites"
   (cd tests/e2e && QUILLARN="$PWD/../../$build/quillarn" QUILLARN_EMULATOR="$command" \
-    python3 -m unittest -v test_quillarn test_faults test_large_files </dev/null)
+    python3 -m unittest -v "${suites[@]}" </dev/null)
 }
 
 package_build() {

@@ -4,12 +4,12 @@
 #
 #   cmake --install build --prefix P   installs P/bin/quillarn and P/share/man/man1/quillarn.1
 #   (cd build && cpack -G DEB)         builds quillarn_<version>_<arch>.deb, with the binary
-#                                      stripped, the manual page, cmake/changelog and the
+#                                      stripped, the manual page, packaging/debian/changelog and the
 #                                      README gzipped
 #                                      and the license as the package's copyright file
 #   (cd build && cpack -G RPM)         builds quillarn-<version>-<release>.<arch>.rpm with the same
 #                                      binary, byte for byte, and manual page, the license as
-#                                      %license in /usr/share/licenses/quillarn, cmake/changelog
+#                                      %license in /usr/share/licenses/quillarn, packaging/debian/changelog
 #                                      gzipped as %doc and as the package's %changelog, the
 #                                      README gzipped as %doc
 #   cmake --build build --target source-tarball
@@ -19,7 +19,7 @@
 #                                      no uncommitted change, build folder or bench/.work
 #
 # The version of both packages and of the tarball is project(VERSION) alone; .ci/version checks
-# that cmake/changelog, the manual page and the README agree with it.
+# that packaging/debian/changelog, the manual page and the README agree with it.
 include_guard(GLOBAL)
 
 if(NOT TARGET quillarn)
@@ -31,7 +31,7 @@ include(GNUInstallDirs)
 
 set(QUILLARN_MAN_PAGE "${PROJECT_SOURCE_DIR}/man/quillarn.1")
 set(QUILLARN_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(QUILLARN_CHANGELOG "${PROJECT_SOURCE_DIR}/cmake/changelog")
+set(QUILLARN_CHANGELOG "${PROJECT_SOURCE_DIR}/packaging/debian/changelog")
 
 # What `cmake --install` puts in place: components "runtime" and "man".
 install(TARGETS quillarn RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
@@ -97,29 +97,35 @@ else()
   set(QUILLARN_RPM_ARCHITECTURE "${QUILLARN_ARCH_RPM}")
 endif()
 
-# The common fields of the packages.
+# The common fields of the packages. The maintainer, section, priority and description are
+# stated once, in packaging/debian/control, where a Debian packager looks for them and from
+# which debhelper's package takes them; CPack's Debian package and the RPM read them from there.
+set(QUILLARN_CONTROL "${PROJECT_SOURCE_DIR}/packaging/debian/control")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUILLARN_CONTROL}")
+file(READ "${QUILLARN_CONTROL}" QUILLARN_CONTROL_TEXT)
+# A field's value: its first line and its continuation lines (which begin with a blank).
+function(quillarn_control_field field output)
+  if(NOT QUILLARN_CONTROL_TEXT MATCHES "(^|\n)${field}: ([^\n]*(\n [^\n]*)*)")
+    message(FATAL_ERROR "packaging/debian/control has no ${field} field")
+  endif()
+  set(${output} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+quillarn_control_field(Maintainer CPACK_PACKAGE_CONTACT)
+quillarn_control_field(Section CPACK_DEBIAN_PACKAGE_SECTION)
+quillarn_control_field(Priority CPACK_DEBIAN_PACKAGE_PRIORITY)
+quillarn_control_field(Description QUILLARN_DESCRIPTION)
+# The synopsis is the first line; the long description the rest, each line less its blank, and
+# " ." an empty line.
+string(FIND "${QUILLARN_DESCRIPTION}" "\n " QUILLARN_SYNOPSIS_END)
+string(SUBSTRING "${QUILLARN_DESCRIPTION}" 0 ${QUILLARN_SYNOPSIS_END} CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+math(EXPR QUILLARN_LONG_START "${QUILLARN_SYNOPSIS_END} + 2")
+string(SUBSTRING "${QUILLARN_DESCRIPTION}" ${QUILLARN_LONG_START} -1 CPACK_PACKAGE_DESCRIPTION)
+string(REPLACE "\n ." "\n" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+string(REPLACE "\n " "\n" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillarn)
 set(CPACK_PACKAGE_VENDOR "The Quillarn authors")
-set(CPACK_PACKAGE_CONTACT "Quillarn maintainers <maintainers@quillarn.invalid>")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "restore a source text from a listing, exact to the byte")
-# Lines of at most 79 columns: lintian's and rpmlint's width for the description.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Quillarn copies a listing to a source file byte for byte and leaves out every\n"
-    "annotation line, a line whose first byte is '@', together with its line end.\n"
-    "Nothing else changes: carriage returns, NUL bytes and bytes that are not valid\n"
-    "UTF-8 are copied as they are, and a last line without a line feed stays\n"
-    "without one.\n"
-    "\n"
-    "It reads and writes in blocks of 1024 bytes, and its memory does not grow\n"
-    "with the listing or with the length of its lines. With '-' for either file it\n"
-    "works as a filter in a pipeline. It refuses a source that is the listing's own\n"
-    "file, by any name, and tells one seen through another view (an overlay or a\n"
-    "FUSE mount) once it is cut. It writes no message into the listing or into a\n"
-    "source that holds bytes, and a listing that cannot be opened or read leaves\n"
-    "an existing source alone. The first name is the file written: swapped, the\n"
-    "two names overwrite the listing.")
 set(CPACK_RESOURCE_FILE_LICENSE "${QUILLARN_LICENSE}")
 # Both packages install under /usr.
 set(QUILLARN_PACKAGE_PREFIX /usr)
@@ -157,8 +163,6 @@ endif()
 # The Debian package.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   if(QUILLARN_DEB_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILLARN_DEB_ARCHITECTURE})
@@ -194,7 +198,11 @@ endif()
 # a capitalised summary, an SPDX license name, a packager, and no standard directory owned by the
 # package.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_SUMMARY "Restore a source text from a listing, exact to the byte")
+# The synopsis, capitalised as rpmlint wants it.
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 QUILLARN_FIRST)
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 QUILLARN_REST)
+string(TOUPPER "${QUILLARN_FIRST}" QUILLARN_FIRST)
+set(CPACK_RPM_PACKAGE_SUMMARY "${QUILLARN_FIRST}${QUILLARN_REST}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
@@ -220,7 +228,7 @@ if(NOT CPACK_RPM_PACKAGE_ARCHITECTURE AND QUILLARN_RPM_ARCHITECTURE)
   set(CPACK_RPM_PACKAGE_ARCHITECTURE ${QUILLARN_RPM_ARCHITECTURE})
 endif()
 
-# The RPM's %changelog is cmake/changelog, a Debian changelog, in RPM's form: each entry
+# The RPM's %changelog is packaging/debian/changelog, a Debian changelog, in RPM's form: each entry
 #   * Fri Dec 18 2026 Name <mail> - VERSION-RELEASE
 #   - change, as the entry's "  * change" lines, continued on lines indented by two
 # with the percent signs doubled, which rpmbuild would otherwise take for macros. Its latest
@@ -259,7 +267,7 @@ foreach(line IN LISTS QUILLARN_CHANGELOG_LINES)
 endforeach()
 string(REPLACE "${QUILLARN_SEMICOLON}" ";" QUILLARN_RPM_CHANGELOG "${QUILLARN_RPM_CHANGELOG}")
 if(NOT QUILLARN_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
-  message(AUTHOR_WARNING "cmake/changelog's latest entry is for version "
+  message(AUTHOR_WARNING "packaging/debian/changelog's latest entry is for version "
                          "'${QUILLARN_CHANGELOG_VERSION}', not ${PROJECT_VERSION}: give it an entry "
                          "for this release.")
 endif()

@@ -108,6 +108,33 @@ def shlex_quote(word):
     return "'" + word.replace("'", "'\\''") + "'"
 
 
+class Commands(unittest.TestCase):
+    """The README's commands stay whole, for a user to copy: their packages and Debian's build
+    flags are checked against what CI installs and uses."""
+
+    def ci(self, name):
+        with open(os.path.join(ROOT, ".ci", name), encoding="utf-8") as f:
+            return f.read()
+
+    def test_every_package_the_readme_names_is_one_that_ci_installs(self):
+        listed = self.ci("run").split("\npackages=(\n", 1)[1].split("\n)", 1)[0].split()
+        named = []
+        for sentence in re.findall(r"(?:machine with|needs?)\b(.*?)[.:;](?:\s|$)", readme(), re.S):
+            named += [word for word in re.findall(r"`([^`]+)`", sentence) if re.fullmatch(r"[a-z0-9+.-]+", word)]
+        self.assertTrue({"g++", "python3-cram", "rpm"} <= set(named), named)
+        self.assertEqual([word for word in named if word not in listed], [])
+
+    def test_the_readmes_package_build_uses_the_flags_ci_builds_with(self):
+        flags = self.ci("buildflags.sh")
+        for piece in ["export DEB_BUILD_MAINT_OPTIONS=hardening=+all",
+                      'CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"',
+                      "-DCMAKE_BUILD_TYPE=None"]:
+            self.assertIn(piece, flags)
+            self.assertIn(piece, readme())
+        self.assertIn('LDFLAGS=$(dpkg-buildflags --get LDFLAGS)', flags)
+        self.assertIn('LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"', readme())
+
+
 class Messages(ToolTest):
     """Every case of the failure table's "when" column, run: what the tool prints must be the
     table's message, with the name in it, byte for byte."""
