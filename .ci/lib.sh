@@ -127,7 +127,7 @@ forced_copy() {
 # (CR, NUL, bytes 128-255, "@" inside a line and at its end, a line across the 1024-byte blocks, a
 # last line without a line feed). The messages: one line on standard output, exit status 0.
 package_smoke() {
-  local build=$1 bin=$2 run=$3 long entry name command output args want got
+  local build=$1 bin=$2 run=$3 long entry name command output got
   local -a emulator
   read -r -a emulator <<<"$(build_emulator "$build")"
   mkdir "$run"
@@ -171,18 +171,10 @@ package_smoke() {
   done
   ok "packaged binary restores a listing byte for byte (${#cases[@]} ways of naming the files)"
 
-  printf 'keep\n' >"$run/old.c"
-  local -a messages=(
-    "|USAGE Quillarn src [list]"
-    "old.c missing.lst|Quillarn: Cannot read file 'missing.lst'."
-    "no/such/dir/out.c LISTING|Quillarn: Cannot write file 'no/such/dir/out.c'."
-  )
-  for entry in "${messages[@]}"; do
-    IFS='|' read -r args want <<<"$entry"
-    # shellcheck disable=SC2086  # the operands are split on purpose
-    got=$(cd "$run" && run_tool $args 2>/dev/null) || fail "'quillarn $args' exited with status $?"
-    [[ $got == "$want" ]] || fail "'quillarn $args' printed '$got', not '$want'"
-  done
-  [[ $(cat "$run/old.c") == keep ]] || fail "a missing listing changed the existing source"
-  ok "packaged binary prints its messages with exit status 0"
+  # The messages: the end-to-end tests of README.md's failure table, their own oracle, on the
+  # packaged binary.
+  (cd tests/e2e && QUILLARN=$bin QUILLARN_EMULATOR="${emulator[*]}" python3 -m unittest \
+    test_documents.Messages </dev/null) >"$run/messages.log" 2>&1 ||
+    { cat "$run/messages.log" >&2; fail "the packaged binary's messages are not README.md's"; }
+  ok "packaged binary prints the messages of README.md's failure table, with exit status 0"
 }
