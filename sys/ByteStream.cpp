@@ -9,10 +9,11 @@
 
 namespace quillarn {
 
-FileIdentity Look(const Process& process, const char* name, int standardFd) {
-  if (IsStandardName(name)) return process.standard.File(standardFd);
+FileIdentity Look(System& system, const StandardDescriptors& standard, const char* name,
+                  int standardFd) {
+  if (IsStandardName(name)) return standard.File(standardFd);
   struct stat status;
-  if (process.system.Stat(name, &status) < 0) return {};
+  if (system.Stat(name, &status) < 0) return {};
   return FileIdentity::Of(status);
 }
 
@@ -21,7 +22,7 @@ void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   int fd;
   bool standard = IsStandardName(name);
   if (standard) {
-    if (process_.standard.Closed(standardFd)) return;
+    if (standard_.Closed(standardFd)) return;
     fd = standardFd;
   } else {
     if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;

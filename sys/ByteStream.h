@@ -8,7 +8,8 @@
 #include <cstddef>
 
 #include "Buffer.h"
-#include "Process.h"
+#include "FileIdentity.h"
+#include "StandardDescriptors.h"
 #include "System.h"
 
 namespace quillarn {
@@ -26,11 +27,14 @@ inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] 
 // What `name` leads to, looked at without opening it: for "-", what standard descriptor
 // `standardFd` (0 for a listing, 1 for a source) was at start. A name of any length is looked at,
 // whole. Kind::None where the look fails.
-FileIdentity Look(const Process& process, const char* name, int standardFd);
+FileIdentity Look(System& system, const StandardDescriptors& standard, const char* name,
+                  int standardFd);
 
 class ByteStream {
  public:
-  explicit ByteStream(const Process& process) : process_(process), system_(process.system) {}
+  // `standard` is what descriptors 0 to 2 were at start, which "-" names.
+  ByteStream(System& system, const StandardDescriptors& standard)
+      : system_(system), standard_(standard) {}
 
   // A stream is opened once, or again once it is closed.
   // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
@@ -139,8 +143,8 @@ class ByteStream {
 
   using Buffer = PaddedBuffer<8 * BlockSize>;
 
-  const Process& process_;
   System& system_;
+  const StandardDescriptors& standard_;
   State state_;
   bool done_ = false;
   Buffer buffer_;
