@@ -16,6 +16,10 @@ struct Streams : ::testing::Test {
   ScriptedSystem system;
   StandardDescriptors standard{system};
 
+  static void PutAll(ByteStream& stream, const std::string& bytes) {
+    for (char ch : bytes) stream.PutByte(static_cast<unsigned char>(ch));
+  }
+
   static std::string ReadAll(ByteStream& stream) {
     std::string bytes;
     unsigned char ch;
@@ -122,7 +126,7 @@ TEST_F(Streams, TakeBlockReadsOneBlockACallAndRemembersNothing) {
 }
 
 // A stream never opened, or closed, or whose open failed, has no descriptor: it makes no
-// request and is the same file as none.
+// request, what it would write is dropped, and it is the same file as none.
 TEST_F(Streams, AStreamThatIsNotOpenMakesNoRequest) {
   system.AddFile("file", "x");
   system.RefuseOpen("refused", EACCES);
@@ -135,6 +139,9 @@ TEST_F(Streams, AStreamThatIsNotOpenMakesNoRequest) {
     stream->Truncate();
     EXPECT_FALSE(stream->Identity().SameRegularFileOrFifo(stream->Identity()));
     EXPECT_TRUE(stream->Identity().kind == FileIdentity::Kind::None);
+    PutAll(*stream, std::string(BlockSize + 1, 'x'));
+    stream->WriteRest();
+    EXPECT_TRUE(stream->Done());
     stream->Close();
   }
   EXPECT_EQ(system.log, std::vector<std::string>{});
@@ -173,7 +180,7 @@ TEST_F(Streams, ShortAndInterruptedWritesAreCompleted) {
   std::string text(1500, 'q');
   text[0] = 'a';
   text[1499] = 'z';
-  out.PutBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  PutAll(out, text);
   out.Close();
   EXPECT_TRUE(out.Done());
   EXPECT_EQ(system.Find("out")->data, text);
@@ -193,7 +200,7 @@ TEST_F(Streams, AFailedWriteStopsTheStream) {
     out.OpenOutput("out");
     system.Find("out")->writes = {c.failure};
     std::string text(5000, 'x');
-    out.PutBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    PutAll(out, text);
     EXPECT_FALSE(out.Done());
     out.PutByte('y');
     EXPECT_FALSE(out.Done());
