@@ -108,7 +108,7 @@ void ByteStream::Redirect(int fd) {
   done_ = true;
   if (state_.left == 0) return;
   Write(state_.left);
-  // What `fd` did not take of it either is passed over: the stream takes bytes again.
+  // What `fd` did not take of it either is dropped: the stream takes bytes again.
   state_.writePosition += state_.left;
   state_.left = 0;
 }

@@ -105,8 +105,9 @@ class ByteStream {
     if (state_.writeEnd - state_.writePosition > BlockSize) Flush();
   }
 
-  // Writes out the rest, all that an output stream holds after its full blocks, as Close does
-  // first, and leaves the stream open. Done is false when the write failed, or had failed before.
+  // Writes out all that an output stream holds, the rest after the full blocks that went out, as
+  // Close does first, and leaves the stream open. Done is false when the write failed, or one
+  // had failed before.
   void WriteRest();
 
   // For the console, which chooses at each write where a message may go: the output stream goes
