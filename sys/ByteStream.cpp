@@ -9,10 +9,11 @@
 
 namespace quillarn {
 
-FileIdentity Look(const Process& process, const char* name, int standardFd) {
-  if (IsStandardName(name)) return process.standard.File(standardFd);
+FileIdentity Look(System& system, const StandardDescriptors& standard, const char* name,
+                  int standardFd) {
+  if (IsStandardName(name)) return standard.File(standardFd);
   struct stat status;
-  if (process.system.Stat(name, &status) < 0) return {};
+  if (system.Stat(name, &status) < 0) return {};
   return FileIdentity::Of(status);
 }
 
@@ -21,7 +22,7 @@ void ByteStream::Open(const char* name, int standardFd, Direction direction) {
   int fd;
   bool standard = IsStandardName(name);
   if (standard) {
-    if (process_.standard.Closed(standardFd)) return;
+    if (standard_.Closed(standardFd)) return;
     fd = standardFd;
   } else {
     if (strnlen(name, MaxNameLength + 1) > MaxNameLength) return;
@@ -84,27 +85,32 @@ void ByteStream::GetByte(unsigned char& ch) {
   done_ = true;
 }
 
-void ByteStream::PutBytes(const unsigned char* bytes, size_t count) {
-  while (count > 0 && !state_.failed) {
-    size_t n = count < BlockSize ? count : BlockSize;
-    memcpy(Tail(), bytes, n);
-    Commit(n);
-    bytes += n;
-    count -= n;
-  }
-  done_ = !state_.failed;
+void ByteStream::Write(size_t count) {
+  const unsigned char* bytes = buffer_.Data() + state_.writePosition;
+  size_t written = state_.fd < 0 ? count : system_.WriteAll(state_.fd, bytes, count);
+  state_.writePosition += written;
+  state_.written += static_cast<off_t>(written);
+  state_.left = count - written;
+  done_ = state_.left == 0;
 }
 
-void ByteStream::Flush() {
-  if (!state_.failed) {
-    size_t written = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, BlockSize);
-    state_.failed = written != BlockSize;
-    state_.writePosition += BlockSize;
-    state_.written += static_cast<off_t>(written);
+void ByteStream::WriteRest() {
+  if (state_.left != 0) {
+    done_ = false;
+    return;
   }
-  // A stream that failed keeps nothing to write.
-  if (state_.failed) state_.writePosition = state_.writeEnd = 0;
-  done_ = !state_.failed;
+  Write(state_.writeEnd - state_.writePosition);
+}
+
+void ByteStream::Redirect(int fd) {
+  state_.fd = fd;
+  state_.standard = true;
+  done_ = true;
+  if (state_.left == 0) return;
+  Write(state_.left);
+  // What `fd` did not take of it either is dropped: the stream takes bytes again.
+  state_.writePosition += state_.left;
+  state_.left = 0;
 }
 
 void ByteStream::MakeRoom() {
@@ -115,14 +121,11 @@ void ByteStream::MakeRoom() {
 
 void ByteStream::Close() {
   if (state_.fd < 0) return;
-  bool failed = state_.failed;
-  size_t left = state_.writeEnd - state_.writePosition;
-  if (!failed) {
-    failed = system_.WriteAll(state_.fd, buffer_.Data() + state_.writePosition, left) != left;
-  }
+  WriteRest();
+  bool failed = !done_;
   struct stat status;
   if (!failed && state_.emptied && system_.Fstat(state_.fd, &status) == 0) {
-    failed = status.st_size != state_.written + static_cast<off_t>(left);
+    failed = status.st_size != state_.written;
   }
   if (!state_.standard && system_.Close(state_.fd) < 0) failed = true;
   state_ = State{};

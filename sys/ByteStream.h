@@ -1,6 +1,7 @@
 // Buffered byte streams on file descriptors. Each stream owns one buffer; an input stream reads
 // with requests of exactly 1024 bytes, an output stream writes full 1024-byte blocks, and the
-// rest when it is closed. The name "-" is standard input or standard output.
+// rest when it is closed, or when its owner asks for it (the console, at a message's line end).
+// The name "-" is standard input or standard output.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +9,8 @@
 #include <cstddef>
 
 #include "Buffer.h"
-#include "Process.h"
+#include "FileIdentity.h"
+#include "StandardDescriptors.h"
 #include "System.h"
 
 namespace quillarn {
@@ -26,11 +28,14 @@ inline bool IsStandardName(const char* name) { return name[0] == '-' && name[1] 
 // What `name` leads to, looked at without opening it: for "-", what standard descriptor
 // `standardFd` (0 for a listing, 1 for a source) was at start. A name of any length is looked at,
 // whole. Kind::None where the look fails.
-FileIdentity Look(const Process& process, const char* name, int standardFd);
+FileIdentity Look(System& system, const StandardDescriptors& standard, const char* name,
+                  int standardFd);
 
 class ByteStream {
  public:
-  explicit ByteStream(const Process& process) : process_(process), system_(process.system) {}
+  // `standard` is what descriptors 0 to 2 were at start, which "-" names.
+  ByteStream(System& system, const StandardDescriptors& standard)
+      : system_(system), standard_(standard) {}
 
   // A stream is opened once, or again once it is closed.
   // Opens the file named `name` read-only. A directory, which holds no bytes to read, fails.
@@ -76,10 +81,14 @@ class ByteStream {
   // buffer, with its padding after it.
   const unsigned char* Block() const { return buffer_.Data(); }
 
-  // Appends to an output stream; a full buffer is written out only when the next byte arrives.
-  // After a write fails, nothing more is written and Done stays false.
-  void PutByte(unsigned char ch) { PutBytes(&ch, 1); }
-  void PutBytes(const unsigned char* bytes, size_t count);
+  // Appends to an output stream, as Tail and Commit do; a full block is written out only when
+  // the next byte arrives. After a write fails, the stream takes no more and writes nothing
+  // more (until Redirect), and Done stays false.
+  void PutByte(unsigned char ch) {
+    done_ = true;
+    *Tail() = ch;
+    Commit(1);
+  }
 
   // Appending in place: up to BlockSize bytes (and the buffer's padding after them, as scratch)
   // may be stored at Tail(); Commit appends the first `count` of them.
@@ -88,15 +97,34 @@ class ByteStream {
     return buffer_.Data() + state_.writeEnd;
   }
   void Commit(size_t count) {
+    if (state_.left != 0) {
+      done_ = false;
+      return;
+    }
     state_.writeEnd += count;
-    if (state_.writeEnd - state_.writePosition > BlockSize || state_.failed) Flush();
+    if (state_.writeEnd - state_.writePosition > BlockSize) Flush();
   }
 
-  // Writes out what an output stream still holds, then closes the descriptor unless it is
-  // standard input or output. Done is false when any write or the close failed, and when a
-  // regular file that was empty at the open, or was emptied by Truncate, then holds other bytes
-  // than the stream wrote to it (another view of a file that the run also reads, or one that
-  // showed a stale size). Closing a stream that is not open does nothing.
+  // Writes out all that an output stream holds, the rest after the full blocks that went out, as
+  // Close does first, and leaves the stream open. Done is false when the write failed, or one
+  // had failed before.
+  void WriteRest();
+
+  // For the console, which chooses at each write where a message may go: the output stream goes
+  // on with the bytes it holds on standard descriptor `fd` (1 or 2, which are never closed or
+  // truncated), or on none when `fd` is -1. After a failed write, what that write left goes out
+  // on `fd` at once, and what `fd` does not take of it either is dropped: the stream takes bytes
+  // again. Done is false when that write failed.
+  void Redirect(int fd);
+
+  // Writes out what an output stream still holds, then closes the descriptor unless it is a
+  // standard one. Done is false when any write or the close failed, and when a regular file that
+  // was empty at the open, or was emptied by Truncate, then holds other bytes than the stream
+  // wrote to it (another view of a file that the run also reads, or one that showed a stale
+  // size). Closing a stream that is not open does nothing.
+  //
+  // A stream that is not open makes no request: what it would write is dropped, and Done stays
+  // true.
   void Close();
 
  private:
@@ -106,8 +134,7 @@ class ByteStream {
   // it is given here.
   struct State {
     int fd = -1;
-    bool standard = false;  // On standard input or output, which are never closed or truncated.
-    bool failed = false;    // A write has failed: the stream takes no more.
+    bool standard = false;  // On a standard descriptor, which is never closed or truncated.
     // The file as it was at the open.
     FileIdentity file;
     // Output to a regular file that was empty at the open, or was emptied: it is to hold the
@@ -123,12 +150,17 @@ class ByteStream {
     // as the buffer holds several blocks.
     size_t writePosition = 0;
     size_t writeEnd = 0;
+    // A write has failed: it left these bytes unwritten, from writePosition on, and the stream
+    // takes no more. A failed write always leaves some.
+    size_t left = 0;
   };
 
   void Open(const char* name, int standardFd, Direction direction);
   void MakeRoom();
   // Writes out the full block that a byte now follows.
-  void Flush();
+  void Flush() { Write(BlockSize); }
+  // Writes the `count` bytes from writePosition on; Done tells whether all were written.
+  void Write(size_t count);
   // Reads the next block, as TakeBlock does, for GetByte and Eof to take a byte at a time.
   bool Fill() {
     ssize_t n = TakeBlock();
@@ -139,8 +171,8 @@ class ByteStream {
 
   using Buffer = PaddedBuffer<8 * BlockSize>;
 
-  const Process& process_;
   System& system_;
+  const StandardDescriptors& standard_;
   State state_;
   bool done_ = false;
   Buffer buffer_;

@@ -3,7 +3,7 @@
 namespace quillarn {
 
 Console::Console(System& system, const StandardDescriptors& standard, const RunFiles& files)
-    : system_(system), standard_(standard), files_(files) {}
+    : standard_(standard), files_(files), Output_(system, standard) {}
 
 bool Console::Takes(int fd) const {
   return !standard_.Closed(fd) && !files_.Bars(fd, standard_.File(fd));
@@ -15,29 +15,30 @@ int Console::Destination() const {
 }
 
 void Console::WriteString(const char* s) {
+  Route();
   for (; *s != '\0'; ++s) {
-    if (fill_ == BlockSize) Flush();
-    buffer_[fill_++] = *s;
+    Output_.PutByte(static_cast<unsigned char>(*s));
+    PassOn();
   }
 }
 
 void Console::WriteLn() {
-  if (fill_ == BlockSize) Flush();
-  buffer_[fill_++] = '\n';
-  Flush();
+  Route();
+  Output_.PutByte('\n');
+  PassOn();
+  Output_.WriteRest();
+  PassOn();
 }
 
-void Console::Flush() {
+void Console::PassOn() {
+  if (Output_.Done()) return;
   // What standard output did not take goes to standard error, so that no byte of a message is
-  // lost or told twice; nothing is left to tell of what standard error cannot take either.
-  int fd = Destination();
-  size_t written = fd == 1 ? system_.WriteAll(1, buffer_, fill_) : 0;
-  if (fd == 1 && written < fill_) {
-    outputFailed_ = true;
-    fd = Destination();
-  }
-  if (fd == 2) system_.WriteAll(2, buffer_ + written, fill_ - written);
-  fill_ = 0;
+  // lost or told twice; nothing is left to tell of what standard error cannot take either, and
+  // the next write tries it again.
+  bool output = Destination() == 1;  // Where the write that failed went.
+  if (output) outputFailed_ = true;
+  Output_.Redirect(output ? Destination() : -1);
+  Route();
 }
 
 }  // namespace quillarn

@@ -1,6 +1,7 @@
-// The console: messages on standard output, through a 1024-byte buffer that is written out when
-// it is full and another character follows, and at every line end. What standard output cannot
-// take of a message goes to standard error instead, and so does everything after it.
+// The console: messages, written as an output byte stream (ByteStream) on standard output, in
+// 1024-byte blocks, each written out when another character follows it, and the rest at every
+// line end. What standard output cannot take of a message goes to standard error instead, and so
+// does everything after it.
 //
 // Where a message may go is decided in one place, from the run's files (RunFiles::Bars): a
 // standard stream closed at start, or on one of the run's files, takes no message. A message
@@ -8,8 +9,7 @@
 // written.
 #pragma once
 
-#include <cstddef>
-
+#include "ByteStream.h"
 #include "RunFiles.h"
 #include "StandardDescriptors.h"
 #include "System.h"
@@ -27,14 +27,15 @@ class Console {
   // Where the next bytes of a message go: 1, 2, or -1 for nowhere.
   int Destination() const;
   bool Takes(int fd) const;
-  void Flush();
+  // Sends the stream on to the Destination, before anything it is given may be written.
+  void Route() { Output_.Redirect(Destination()); }
+  // After a step of the stream that may have written: sends what a failed write left on.
+  void PassOn();
 
-  System& system_;
   const StandardDescriptors& standard_;
   const RunFiles& files_;
   bool outputFailed_ = false;  // Standard output failed to take a message: it takes no more.
-  size_t fill_ = 0;
-  char buffer_[BlockSize] = {};
+  ByteStream Output_;
 };
 
 }  // namespace quillarn

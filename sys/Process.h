@@ -1,5 +1,6 @@
-// What every stream of a run shares: the system it speaks to, what the standard descriptors were
-// on when the process started, the run's files as it has looked at them, and the console.
+// What every part of a run shares: the system it speaks to, what the standard descriptors were on
+// when the process started, the run's files as it has looked at them, and the console. The
+// streams take the first two alone.
 #pragma once
 
 #include "Console.h"

@@ -60,8 +60,8 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   RunFiles& files = process.files;
   // Both names are looked at before anything is opened, so that no message goes into either
   // file, whether it is opened or not (see RunFiles).
-  files.listing = Look(process, listfilename, 0);
-  files.source = Look(process, sourcefilename, 1);
+  files.listing = Look(process.system, process.standard, listfilename, 0);
+  files.source = Look(process.system, process.standard, sourcefilename, 1);
   files.sourceIsStandardOutput = IsStandardName(sourcefilename);
   // One FIFO as both files: the tool would be its only writer, so the listing's open would wait
   // for ever. It is refused before anything is opened.
@@ -70,7 +70,7 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
     return;
   }
 
-  ByteStream ListFile(process);
+  ByteStream ListFile(process.system, process.standard);
   ListFile.OpenInput(listfilename);
   if (!ListFile.Done()) {
     Report(console, CannotRead, listfilename);
@@ -78,7 +78,7 @@ void StripListing(Process& process, const char* sourcefilename, const char* list
   }
   files.openListing = ListFile.Identity();
 
-  ByteStream SourceFile(process);
+  ByteStream SourceFile(process.system, process.standard);
   SourceFile.OpenOutput(sourcefilename);
   if (!SourceFile.Done()) {
     ListFile.Close();

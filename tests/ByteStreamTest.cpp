@@ -14,7 +14,11 @@ namespace {
 
 struct Streams : ::testing::Test {
   ScriptedSystem system;
-  Process process{system};
+  StandardDescriptors standard{system};
+
+  static void PutAll(ByteStream& stream, const std::string& bytes) {
+    for (char ch : bytes) stream.PutByte(static_cast<unsigned char>(ch));
+  }
 
   static std::string ReadAll(ByteStream& stream) {
     std::string bytes;
@@ -30,7 +34,7 @@ struct Streams : ::testing::Test {
 TEST_F(Streams, EveryReadAsksFor1024BytesAndShortReadsDoNotEndInput) {
   auto file = system.AddFile("in", std::string(3000, 'x'));
   file->reads = {Step::Bytes(1), Step::Bytes(700)};
-  ByteStream in(process);
+  ByteStream in(system, standard);
   in.OpenInput("in");
   ASSERT_TRUE(in.Done());
   EXPECT_EQ(ReadAll(in), std::string(3000, 'x'));
@@ -42,7 +46,7 @@ TEST_F(Streams, EveryReadAsksFor1024BytesAndShortReadsDoNotEndInput) {
 TEST_F(Streams, EofReadsAgainAtEveryCallOnceTheBufferIsUsedUp) {
   auto file = system.AddFile("in", "ab");
   file->reads = {Step::Bytes(1), Step::NoBytes(), Step::Bytes(1)};
-  ByteStream in(process);
+  ByteStream in(system, standard);
   in.OpenInput("in");
   EXPECT_FALSE(in.Eof());
   EXPECT_FALSE(in.Eof());  // A byte is buffered: no request.
@@ -68,7 +72,7 @@ TEST_F(Streams, EofReadsAgainAtEveryCallOnceTheBufferIsUsedUp) {
 TEST_F(Streams, AFailedReadIsNotEndOfInputAndDeliversNoByte) {
   auto file = system.AddFile("in", "ab");
   file->reads = {Step::Error(EINTR), Step::Bytes(1), Step::Error(EIO), Step::Error(EIO)};
-  ByteStream in(process);
+  ByteStream in(system, standard);
   in.OpenInput("in");
   unsigned char ch = 0;
   in.GetByte(ch);  // The interrupted request is made again.
@@ -90,7 +94,7 @@ TEST_F(Streams, TakeBlockReadsOneBlockACallAndRemembersNothing) {
   auto file = system.AddFile("in", "abcdefgh" + std::string(2000, 'x'));
   file->reads = {Step::Bytes(3),  Step::Error(EINTR), Step::Bytes(5),
                  Step::NoBytes(), Step::Error(EIO),   Step::Bytes(1024)};
-  ByteStream in(process);
+  ByteStream in(system, standard);
   in.OpenInput("in");
   struct Expected {
     ssize_t count;
@@ -122,11 +126,11 @@ TEST_F(Streams, TakeBlockReadsOneBlockACallAndRemembersNothing) {
 }
 
 // A stream never opened, or closed, or whose open failed, has no descriptor: it makes no
-// request and is the same file as none.
+// request, what it would write is dropped, and it is the same file as none.
 TEST_F(Streams, AStreamThatIsNotOpenMakesNoRequest) {
   system.AddFile("file", "x");
   system.RefuseOpen("refused", EACCES);
-  ByteStream never(process), closed(process), failed(process);
+  ByteStream never(system, standard), closed(system, standard), failed(system, standard);
   closed.OpenOutput("file");
   closed.Close();
   failed.OpenInput("refused");
@@ -135,6 +139,9 @@ TEST_F(Streams, AStreamThatIsNotOpenMakesNoRequest) {
     stream->Truncate();
     EXPECT_FALSE(stream->Identity().SameRegularFileOrFifo(stream->Identity()));
     EXPECT_TRUE(stream->Identity().kind == FileIdentity::Kind::None);
+    PutAll(*stream, std::string(BlockSize + 1, 'x'));
+    stream->WriteRest();
+    EXPECT_TRUE(stream->Done());
     stream->Close();
   }
   EXPECT_EQ(system.log, std::vector<std::string>{});
@@ -153,8 +160,8 @@ TEST_F(Streams, OutputGoesOutInFullBlocksOnlyWhenTheNextByteArrives) {
   };
   for (const Case& c : cases) {
     ScriptedSystem system;
-    Process process(system);
-    ByteStream out(process);
+    StandardDescriptors standard(system);
+    ByteStream out(system, standard);
     out.OpenOutput("out");
     for (size_t i = 0; i < c.bytes; ++i) out.PutByte(static_cast<unsigned char>('a' + i % 26));
     EXPECT_EQ(system.Requests(3, "write"), c.writesBeforeClose) << c.bytes << " bytes";
@@ -167,13 +174,13 @@ TEST_F(Streams, OutputGoesOutInFullBlocksOnlyWhenTheNextByteArrives) {
 }
 
 TEST_F(Streams, ShortAndInterruptedWritesAreCompleted) {
-  ByteStream out(process);
+  ByteStream out(system, standard);
   out.OpenOutput("out");
   system.Find("out")->writes = {Step::Bytes(1), Step::Error(EINTR), Step::Bytes(1000)};
   std::string text(1500, 'q');
   text[0] = 'a';
   text[1499] = 'z';
-  out.PutBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  PutAll(out, text);
   out.Close();
   EXPECT_TRUE(out.Done());
   EXPECT_EQ(system.Find("out")->data, text);
@@ -188,12 +195,12 @@ TEST_F(Streams, AFailedWriteStopsTheStream) {
   } cases[] = {{Step::Error(ENOSPC)}, {Step::Bytes(0)}};  // A write that stores nothing fails.
   for (const Case& c : cases) {
     ScriptedSystem system;
-    Process process(system);
-    ByteStream out(process);
+    StandardDescriptors standard(system);
+    ByteStream out(system, standard);
     out.OpenOutput("out");
     system.Find("out")->writes = {c.failure};
     std::string text(5000, 'x');
-    out.PutBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    PutAll(out, text);
     EXPECT_FALSE(out.Done());
     out.PutByte('y');
     EXPECT_FALSE(out.Done());
@@ -211,7 +218,7 @@ TEST_F(Streams, AFailedWriteStopsTheStream) {
 }
 
 TEST_F(Streams, AFailedCloseIsReported) {
-  ByteStream out(process);
+  ByteStream out(system, standard);
   out.OpenOutput("out");
   system.Find("out")->closeError = EIO;
   out.PutByte('x');
@@ -224,14 +231,14 @@ TEST_F(Streams, OnlyTheNameThatIsExactlyAHyphenIsAStandardStream) {
   system.AddFile("--", "file --");
   system.OnDescriptor(0)->data = "standard input";
   for (const char* name : {"-", "-x", "--"}) {
-    ByteStream in(process);
+    ByteStream in(system, standard);
     in.OpenInput(name);
     ASSERT_TRUE(in.Done()) << name;
     EXPECT_EQ(ReadAll(in), name[1] == '\0' ? "standard input" : std::string("file ") + name);
     in.Close();
   }
   EXPECT_EQ(system.Requests(0, "close"), "");  // Standard input is never closed.
-  ByteStream out(process);
+  ByteStream out(system, standard);
   out.OpenOutput("-");
   out.PutByte('!');
   out.Close();
@@ -242,7 +249,7 @@ TEST_F(Streams, OnlyTheNameThatIsExactlyAHyphenIsAStandardStream) {
 // Closing standard input makes no request, and succeeds whatever its last read did.
 TEST_F(Streams, ClosingStandardInputSucceedsAfterAFailedRead) {
   system.OnDescriptor(0)->reads = {Step::Error(EIO)};
-  ByteStream in(process);
+  ByteStream in(system, standard);
   in.OpenInput("-");
   EXPECT_LT(in.TakeBlock(), 0);
   EXPECT_FALSE(in.Done());
@@ -256,7 +263,7 @@ TEST_F(Streams, NamesLongerThan1000BytesAreNeverOpened) {
   std::string name1001(1001, 'n');
   system.AddFile(name1000, "x");
   system.AddFile(name1001.substr(0, 1000), "x");
-  ByteStream stream(process);
+  ByteStream stream(system, standard);
   stream.OpenInput(name1000.c_str());
   EXPECT_TRUE(stream.Done());
   stream.Close();
@@ -270,11 +277,11 @@ TEST_F(Streams, NamesLongerThan1000BytesAreNeverOpened) {
 
 TEST_F(Streams, ADirectoryCannotBeReadAndItsDescriptorIsClosed) {
   system.AddFile("dir", "", File::Directory);
-  ByteStream in(process);
+  ByteStream in(system, standard);
   in.OpenInput("dir");
   EXPECT_FALSE(in.Done());
   EXPECT_EQ(system.Requests(3, "close"), "close 3 = 0");
-  ByteStream out(process);
+  ByteStream out(system, standard);
   out.OpenOutput("dir");
   EXPECT_FALSE(out.Done());
 }
@@ -283,7 +290,7 @@ TEST_F(Streams, ANewFileGetsMode0666LessTheUmaskAndAnExistingOneKeepsItsMode) {
   system.umask = 027;
   system.AddFile("old", "old content")->mode = 0600;
   for (const char* name : {"new", "old"}) {
-    ByteStream out(process);
+    ByteStream out(system, standard);
     out.OpenOutput(name);
     out.Truncate();
     ASSERT_TRUE(out.Done());
@@ -303,7 +310,7 @@ TEST_F(Streams, OnlyAFileThatHoldsBytesIsTruncated) {
   } cases[] = {{"full", "ftruncate 3 0 = 0"}, {"empty", ""}, {"new", ""}};
   for (const Case& c : cases) {
     system.log.clear();
-    ByteStream out(process);
+    ByteStream out(system, standard);
     out.OpenOutput(c.name);
     out.Truncate();
     EXPECT_TRUE(out.Done()) << c.name;
@@ -317,7 +324,7 @@ TEST_F(Streams, TruncateLeavesStandardOutputAndOtherKindsOfFileAlone) {
   system.SetDescriptor(1, system.AddFile("appended", "kept"));
   system.AddFile("fifo", "", File::Stream);
   for (const char* name : {"-", "fifo"}) {
-    ByteStream out(process);
+    ByteStream out(system, standard);
     out.OpenOutput(name);
     out.Truncate();
     EXPECT_TRUE(out.Done()) << name;
@@ -354,7 +361,7 @@ TEST_F(Streams, IdentityTellsTheSameRegularFileOrFifoByAnyName) {
                {"fifo", "fifo link", true},
                {"fifo", "-", false}};
   for (const Case& c : cases) {
-    ByteStream in(process), out(process);
+    ByteStream in(system, standard), out(system, standard);
     in.OpenInput(c.input);
     out.OpenOutput(c.output);
     ASSERT_TRUE(in.Done() && out.Done()) << c.input << " " << c.output;
@@ -371,7 +378,7 @@ TEST_F(Streams, AFailedOpenKeepsNothingOfTheFileOpenedBefore) {
   system.AddFile("listing", "old content");
   system.AddFile("dir", "", File::Directory);
   system.RefuseOpen("refused", EACCES);
-  ByteStream in(process), out(process);
+  ByteStream in(system, standard), out(system, standard);
   in.OpenInput("listing");
   out.OpenOutput("listing");
   ASSERT_TRUE(out.Identity().SameRegularFile(in.Identity()));

@@ -222,5 +222,50 @@ TEST(Console, AMessageLosesNoByteAndRepeatsNoneWhenStandardOutputFailsMidway) {
   }
 }
 
+// Nothing is left to tell of what standard error cannot take, but the next write tries it again:
+// the rest of the message, and the next message.
+TEST(Console, WhatStandardErrorCannotTakeIsLostAndItsNextWriteIsTried) {
+  std::string text(2000, 'a');
+  text[5] = 'b';
+  text[1500] = 'c';
+  struct Case {
+    const char* what;
+    std::deque<Step> outWrites;  // Standard output is closed where this is empty.
+    std::deque<Step> errWrites;
+    std::string wantOut, wantErrors;
+  } cases[] = {
+      {"at its first write", {}, {Step::Error(EIO)}, "", text.substr(1024) + "\nsecond\n"},
+      {"within its first block",
+       {},
+       {Step::Bytes(10), Step::Error(EIO)},
+       "",
+       text.substr(0, 10) + text.substr(1024) + "\nsecond\n"},
+      {"what standard output left",
+       {Step::Bytes(1024), Step::Error(EPIPE)},
+       {Step::Error(EIO)},
+       text.substr(0, 1024),
+       "second\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptedSystem system;
+    if (c.outWrites.empty()) {
+      system.CloseDescriptor(1);
+    } else {
+      system.OnDescriptor(1)->writes = c.outWrites;
+    }
+    system.OnDescriptor(2)->writes = c.errWrites;
+    Process process(system);
+    Console& console = process.console;
+    console.WriteString(text.c_str());
+    console.WriteLn();
+    console.WriteString("second");
+    console.WriteLn();
+    if (!c.outWrites.empty()) {
+      EXPECT_EQ(system.OnDescriptor(1)->data, c.wantOut) << c.what;
+    }
+    EXPECT_EQ(system.OnDescriptor(2)->data, c.wantErrors) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quillarn::test

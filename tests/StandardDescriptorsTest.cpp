@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ByteStream.h"
-#include "Process.h"
 #include "ScriptedSystem.h"
 
 namespace quillarn::test {
@@ -40,13 +39,13 @@ TEST(StandardDescriptors, OneIsOnAStreamsFileWhenItWasTheSameRegularFileAtStart)
                               : what == "another file"             ? other
                                                                    : fifo);
     }
-    Process process(system);
+    StandardDescriptors standard(system);
     // Put there after the start, the file is not standard error's.
     system.SetDescriptor(2, file);
-    ByteStream in(process);
+    ByteStream in(system, standard);
     in.OpenInput("listing");
-    EXPECT_EQ(process.standard.File(1).SameRegularFile(in.Identity()), c.same) << c.what;
-    EXPECT_FALSE(process.standard.File(2).SameRegularFile(in.Identity())) << c.what;
+    EXPECT_EQ(standard.File(1).SameRegularFile(in.Identity()), c.same) << c.what;
+    EXPECT_FALSE(standard.File(2).SameRegularFile(in.Identity())) << c.what;
   }
 }
 
@@ -57,11 +56,12 @@ TEST(StandardDescriptors, ThoseClosedAtStartStayClosedAndNameNothing) {
   system.AddFile("file", "x");
   system.CloseDescriptor(0);
   system.CloseDescriptor(1);
-  Process process(system);
-  EXPECT_TRUE(process.standard.Closed(0));
-  EXPECT_TRUE(process.standard.Closed(1));
-  EXPECT_FALSE(process.standard.Closed(2));
-  ByteStream in(process), out(process), file(process), named(process);
+  StandardDescriptors standard(system);
+  EXPECT_TRUE(standard.Closed(0));
+  EXPECT_TRUE(standard.Closed(1));
+  EXPECT_FALSE(standard.Closed(2));
+  ByteStream in(system, standard), out(system, standard), file(system, standard),
+      named(system, standard);
   in.OpenInput("-");
   EXPECT_FALSE(in.Done());
   out.OpenOutput("-");

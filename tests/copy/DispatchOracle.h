@@ -2,9 +2,9 @@
 // tells which of its builds this processor runs, asked of the processor by the family's own
 // means (cpuid, the kernel's word on its capabilities), apart from the builds' declarations in
 // Builds.cmake and from Dispatch.cpp's checks, which it is there to test. A family's oracle is in
-// its folder, sys/copy/FAMILY/DispatchOracle.cpp, and registers itself with a DispatchOracle
-// object; tests/CMakeLists.txt compiles every family's into the unit tests, each compiled for
-// the processors its family targets.
+// the family's folder of the tests, tests/copy/FAMILY/DispatchOracle.cpp, and registers itself
+// with a DispatchOracle object; tests/CMakeLists.txt compiles every family's into the unit tests,
+// each compiled for the processors its family targets.
 #pragma once
 
 #include <string>
