@@ -33,6 +33,10 @@ FileIdentity Look(System& system, const StandardDescriptors& standard, const cha
 
 class ByteStream {
  public:
+  // The buffer a stream owns: several blocks, so that an output stream's bytes seldom move back
+  // to its start (see State).
+  using Buffer = PaddedBuffer<8 * BlockSize>;
+
   // `standard` is what descriptors 0 to 2 were at start, which "-" names.
   ByteStream(System& system, const StandardDescriptors& standard)
       : system_(system), standard_(standard) {}
@@ -168,8 +172,6 @@ class ByteStream {
     state_.readEnd = n > 0 ? static_cast<size_t>(n) : 0;
     return n > 0;
   }
-
-  using Buffer = PaddedBuffer<8 * BlockSize>;
 
   System& system_;
   const StandardDescriptors& standard_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Buffer.h"
+#include "ByteStream.h"
 #include "System.h"
 #include "copy/Copy.h"
 
@@ -40,7 +41,7 @@ class Listing {
 
 // Where the blocks go: a stream's buffer, whose bytes are written out, and so given back, once
 // a block of them is full.
-using Out = PaddedBuffer<8 * BlockSize>;
+using Out = ByteStream::Buffer;
 
 void CopyBlocks(benchmark::State& state, const copy::Build& build, const Listing& listing) {
   if (!build.runs()) {
