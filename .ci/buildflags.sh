@@ -5,6 +5,11 @@
 # with the compiler's.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 
+# buildflags_cxx, buildflags_ld: print the package build's CXXFLAGS (the compiler's and the
+# preprocessor's) and LDFLAGS. bench/builds.py takes them from here too.
+buildflags_cxx() { echo "$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"; }
+buildflags_ld() { dpkg-buildflags --get LDFLAGS; }
+
 # configure_with_buildflags BUILD_DIR [CMAKE_ARG...]: configures BUILD_DIR so, unless it is
 # configured already.
 configure_with_buildflags() {
@@ -12,8 +17,7 @@ configure_with_buildflags() {
   shift
   [[ -f $build/CMakeCache.txt ]] && return 0
   log=$(mktemp)
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
+  CXXFLAGS=$(buildflags_cxx) LDFLAGS=$(buildflags_ld) \
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None "$@" >"$log" 2>&1 || {
     cat "$log" >&2
     rm -f "$log"
@@ -27,7 +31,7 @@ configure_with_buildflags() {
 # theirs.
 check_buildflags() {
   local build=$1 flags line flag levels want count=0
-  read -r -a flags <<<"$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+  read -r -a flags <<<"$(buildflags_cxx)"
   want=$(printf '%s\n' "${flags[@]}" | grep -x -- '-O.*' | sort -u)
   while IFS= read -r line; do
     count=$((count + 1))

@@ -265,17 +265,16 @@ def fails_here(name, exe):
 
 
 def package_flags():
-    """Debian's flags for a package build, as dpkg-buildflags gives them with every hardening
-    feature on: {"CXXFLAGS": the compiler's and the preprocessor's, "LDFLAGS": ...}."""
+    """Debian's flags for a package build, as .ci/buildflags.sh gives them to the packages:
+    {"CXXFLAGS": the compiler's and the preprocessor's, "LDFLAGS": ...}."""
     if not shutil.which("dpkg-buildflags"):
         return None, "dpkg-buildflags is missing (apt-get install dpkg-dev)"
-    env = dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all")
 
-    def get(var):
-        return subprocess.run(["dpkg-buildflags", "--get", var], cwd=ROOT, env=env,
+    def get(function):
+        return subprocess.run(["bash", "-c", ". .ci/buildflags.sh && " + function], cwd=ROOT,
                               stdout=subprocess.PIPE, text=True).stdout.strip()
 
-    return {"CXXFLAGS": get("CXXFLAGS") + " " + get("CPPFLAGS"), "LDFLAGS": get("LDFLAGS")}, None
+    return {"CXXFLAGS": get("buildflags_cxx"), "LDFLAGS": get("buildflags_ld")}, None
 
 
 def package_flags_shown():

@@ -127,12 +127,10 @@ class Commands(unittest.TestCase):
     def test_the_readmes_package_build_uses_the_flags_ci_builds_with(self):
         flags = self.ci("buildflags.sh")
         for piece in ["export DEB_BUILD_MAINT_OPTIONS=hardening=+all",
-                      'CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"',
-                      "-DCMAKE_BUILD_TYPE=None"]:
+                      "$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)",
+                      "dpkg-buildflags --get LDFLAGS", "-DCMAKE_BUILD_TYPE=None"]:
             self.assertIn(piece, flags)
             self.assertIn(piece, readme())
-        self.assertIn('LDFLAGS=$(dpkg-buildflags --get LDFLAGS)', flags)
-        self.assertIn('LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"', readme())
 
 
 class Messages(ToolTest):
