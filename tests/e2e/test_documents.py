@@ -124,6 +124,15 @@ class Commands(unittest.TestCase):
         self.assertTrue({"g++", "python3-cram", "rpm"} <= set(named), named)
         self.assertEqual([word for word in named if word not in listed], [])
 
+    def test_every_package_debians_build_needs_is_one_that_ci_installs(self):
+        listed = self.ci("run").split("\npackages=(\n", 1)[1].split("\n)", 1)[0].split()
+        with open(os.path.join(ROOT, "packaging", "debian", "control"), encoding="utf-8") as f:
+            field = re.search(r"^Build-Depends: (.*?)\n(?=\S)", f.read(), re.M | re.S).group(1)
+        needed = [re.match(r"[a-z0-9+.-]+", entry.strip()).group(0) for entry in field.split(",")]
+        needed = ["debhelper" if name == "debhelper-compat" else name for name in needed]
+        self.assertIn("python3-cram", needed)
+        self.assertEqual([name for name in needed if name not in listed], [])
+
     def test_the_readmes_package_build_uses_the_flags_ci_builds_with(self):
         flags = self.ci("buildflags.sh")
         for piece in ["export DEB_BUILD_MAINT_OPTIONS=hardening=+all",
