@@ -11,7 +11,7 @@
 //   Group Load(const unsigned char* p)             the group's bytes at p
 //   Bits Mask(const Group& g, unsigned char c)     bit i set where byte i of g is c
 //   bool CompressesGroups                          whether the build has Compress, or else
-//                                                  Store and Pack8:
+//                                                  Store, Pack8 and BranchesOnWholeGroups:
 //   unsigned char* Compress(const Group& g, Bits keep, unsigned char* out)
 //       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
 //       them; it may store the whole group
@@ -20,6 +20,8 @@
 //              unsigned char* out)
 //       the bytes of the 8 from byte `at` of g, loaded from p, whose bits are set in `keep` (bit i
 //       for byte at + i), stored in order at out; it may store up to 8 bytes there.
+//   bool BranchesOnWholeGroups                     which runs a group copies by whole stores
+//                                                  (see Step)
 #pragma once
 
 #include <cstddef>
@@ -102,11 +104,17 @@ class MaskCopy {
   }
 
   // Copies the kept bytes of the group at `p` that lie in the block, whose bits `valid` sets.
-  // A build that compresses a whole group by its mask does so. Otherwise a group kept whole,
-  // the most common in source text, is stored as it was loaded; where the kept bytes lie in two
-  // runs at most, as where annotation lines are few or long, each run is copied by one store of
-  // the group that begins with it, with no branch on where the runs lie; where they lie in
-  // more, eight bytes at a time.
+  // A build that compresses a whole group by its mask does so. The others copy a few runs by
+  // whole stores of a group, and where the kept bytes lie in more runs, eight bytes at a time
+  // (PackRuns); which runs, the build's BranchesOnWholeGroups decides:
+  //  - true: a group kept whole, the most common in source text, is stored as it was loaded;
+  //    where the kept bytes lie in two runs at most, as where annotation lines are few or long,
+  //    each run is copied by one store of the group that begins with it (CopyRun). The fewest
+  //    instructions on source text.
+  //  - false: no branch on whether the group is kept whole, which goes each way at random in
+  //    source text. Where the kept bytes lie in one run after those that begin the group, if
+  //    any, the group goes out as it was loaded, which copies the bytes that begin it, and the
+  //    other run goes out just after them by one store of the group that begins with it.
   unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
@@ -114,7 +122,7 @@ class MaskCopy {
     Bits keep = Keep(lineFeeds, marks) & valid;
     if constexpr (Simd::CompressesGroups) {
       return Simd::Compress(group, keep, out);
-    } else {
+    } else if constexpr (Simd::BranchesOnWholeGroups) {
       if (keep == ~Bits{0}) {
         Simd::Store(out, group);
         return out + GroupBytes;
@@ -123,6 +131,19 @@ class MaskCopy {
       out = CopyRun(p, keep, out);
       // Adding its lowest bit to a run of ones clears it.
       return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
+    } else {
+      // The runs that begin past the group's first byte.
+      Bits starts = keep & ~(keep << 1 | 1);
+      if (__builtin_expect((starts & (starts - 1)) != 0, 0)) return PackRuns(group, p, keep, out);
+      // The kept bytes that begin the group (all of them where it is kept whole), and the run
+      // after them: adding 1 to a run of ones from bit 0 clears it and sets the bit above it.
+      Bits above = keep + 1;
+      unsigned first = TrailingZeros(above);
+      Bits rest = keep & above;
+      unsigned from = TrailingZeros(rest) % GroupBytes;
+      Simd::Store(out, group);
+      Simd::Store(out + first, Simd::Load(p + from));
+      return out + first + TrailingZeros(static_cast<Bits>(~(rest >> from)));
     }
   }
 

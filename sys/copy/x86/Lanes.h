@@ -16,6 +16,9 @@ template <class Vector, void (*Pack)(const unsigned char*, unsigned, unsigned ch
 struct Lanes {
   using Bits = Word;
   static constexpr bool CompressesGroups = false;
+  // No branch on a group kept whole: in source text it goes each way at random, and in the
+  // tool's loop its mispredictions cost more than the stores that it saves.
+  static constexpr bool BranchesOnWholeGroups = false;
   static constexpr size_t Width = sizeof(typename Vector::Type);
   static constexpr size_t Count = 8 * sizeof(Bits) / Width;
   struct Group {
