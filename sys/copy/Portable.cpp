@@ -17,31 +17,34 @@ namespace {
 // packs eight in three: a kept byte moves down by as many places as bytes are dropped below it in
 // its half, by one place at the first step and by two at the second. The first half then goes
 // out, and the second just after the first half's kept bytes, so the halves need no third step.
-// Each of the masks and counts is an array indexed by the mask, so that an entry lies at the mask
-// times its size.
-struct HalvesPackingTable {
-  uint64_t stay[256] = {};                // The kept bytes that stay at the first step (which
-                                          // clears the dropped ones).
-  uint64_t move[2][256] = {};             // The bytes that move at the first step, and at the
-                                          // second.
-  unsigned char firstHalfKept[256] = {};  // How many bytes the first half keeps.
-  unsigned char kept[256] = {};           // How many the eight keep.
+// An entry is 32 bytes, so that it lies at the mask times 32, and each field at a small offset
+// from there, which a processor that computes each address itself reaches from one register.
+struct alignas(32) HalvesPacking {
+  uint64_t stay = 0;                // The kept bytes that stay at the first step (which clears
+                                    // the dropped ones).
+  uint64_t move[2] = {};            // The bytes that move at the first step, and at the second.
+  unsigned char firstHalfKept = 0;  // How many bytes the first half keeps.
+  unsigned char kept = 0;           // How many the eight keep.
+};
 
-  constexpr HalvesPackingTable() {
+struct HalvesPackingTable {
+  HalvesPacking of[256];
+  constexpr HalvesPackingTable() : of() {
     for (unsigned drop = 0; drop < 256; ++drop) {
+      HalvesPacking& packing = of[drop];
       for (unsigned half = 0; half < 2; ++half) {
-        unsigned count = 0;
+        unsigned kept = 0;
         for (unsigned place = 0; place < 4; ++place) {
           unsigned byte = 4 * half + place;
           if ((drop >> byte & 1) != 0) continue;
-          unsigned by = place - count;
+          unsigned by = place - kept;
           uint64_t mask = uint64_t{0xff} << (8 * byte);
-          (by & 1 ? move[0][drop] : stay[drop]) |= mask;
-          if ((by & 2) != 0) move[1][drop] |= mask >> (8 * (by & 1));
-          ++count;
+          (by & 1 ? packing.move[0] : packing.stay) |= mask;
+          if ((by & 2) != 0) packing.move[1] |= mask >> (8 * (by & 1));
+          ++kept;
         }
-        if (half == 0) firstHalfKept[drop] = static_cast<unsigned char>(count);
-        kept[drop] = static_cast<unsigned char>(kept[drop] + count);
+        if (half == 0) packing.firstHalfKept = static_cast<unsigned char>(kept);
+        packing.kept = static_cast<unsigned char>(packing.kept + kept);
       }
     }
   }
@@ -95,15 +98,16 @@ class Dense {
     // The top bit of byte i to bit i: each lands on a bit of its own in the top byte, and the
     // other products below it each on a bit of its own.
     auto drop = static_cast<unsigned>(((dropped & High) * 0x0002040810204081) >> 56);
-    word = (word & HalvesPackings.stay[drop]) | (word & HalvesPackings.move[0][drop]) >> 8;
+    const HalvesPacking& packing = HalvesPackings.of[drop];
+    word = (word & packing.stay) | (word & packing.move[0]) >> 8;
     // A byte that moves at the second step leaves a copy behind, past its half's kept bytes,
     // which the next store writes over.
-    word |= (word & HalvesPackings.move[1][drop]) >> 16;
+    word |= (word & packing.move[1]) >> 16;
     uint32_t firstHalf = InOrder(static_cast<uint32_t>(word));
     uint32_t secondHalf = InOrder(static_cast<uint32_t>(word >> 32));
     memcpy(out, &firstHalf, sizeof firstHalf);
-    memcpy(out + HalvesPackings.firstHalfKept[drop], &secondHalf, sizeof secondHalf);
-    return out + HalvesPackings.kept[drop];
+    memcpy(out + packing.firstHalfKept, &secondHalf, sizeof secondHalf);
+    return out + packing.kept;
   }
 
   uint64_t lastTop_;  // The top byte of `others` of the word before: 0x7f after a line feed.
