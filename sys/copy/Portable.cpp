@@ -51,6 +51,17 @@ struct HalvesPackingTable {
 };
 constexpr HalvesPackingTable HalvesPackings;
 
+// Stores the four low bytes of `bytes` at out, the lowest first, by the compilers' store to any
+// address: one instruction where the processor has it, two where it stores the two parts of an
+// unaligned word (MIPS), byte stores where it has neither; where a copy of the word by memcpy goes
+// through memory, and is loaded again a byte at a time.
+struct __attribute__((packed, may_alias)) Unaligned32 {
+  uint32_t value;
+};
+inline void StoreFour(unsigned char* out, uint64_t bytes) {
+  reinterpret_cast<Unaligned32*>(out)->value = InOrder(static_cast<uint32_t>(bytes));
+}
+
 // The copy of a block a word at a time, by the vector builds' arithmetic (see Keep in MaskCopy.h)
 // on the bytes of a word where those work on the bits of a mask: a byte that is not a line feed
 // is 0xff, a line feed 0x7f, and adding 1 at the first byte of each annotation line turns the
@@ -103,10 +114,8 @@ class Dense {
     // A byte that moves at the second step leaves a copy behind, past its half's kept bytes,
     // which the next store writes over.
     word |= (word & packing.move[1]) >> 16;
-    uint32_t firstHalf = InOrder(static_cast<uint32_t>(word));
-    uint32_t secondHalf = InOrder(static_cast<uint32_t>(word >> 32));
-    memcpy(out, &firstHalf, sizeof firstHalf);
-    memcpy(out + packing.firstHalfKept, &secondHalf, sizeof secondHalf);
+    StoreFour(out, word);
+    StoreFour(out + packing.firstHalfKept, word >> 32);
     return out + packing.kept;
   }
 
