@@ -51,13 +51,7 @@ struct HalvesPackingTable {
 };
 constexpr HalvesPackingTable HalvesPackings;
 
-// Stores the four low bytes of `bytes` at out, the lowest first, by the compilers' store to any
-// address: one instruction where the processor has it, two where it stores the two parts of an
-// unaligned word (MIPS), byte stores where it has neither; where a copy of the word by memcpy goes
-// through memory, and is loaded again a byte at a time.
-struct __attribute__((packed, may_alias)) Unaligned32 {
-  uint32_t value;
-};
+// Stores the four low bytes of `bytes` at out, the lowest first (see Unaligned32).
 inline void StoreFour(unsigned char* out, uint64_t bytes) {
   reinterpret_cast<Unaligned32*>(out)->value = InOrder(static_cast<uint32_t>(bytes));
 }
