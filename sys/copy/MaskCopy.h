@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "copy/Carry.h"
 #include "copy/Copy.h"
 #include "copy/Tables.h"
 
@@ -178,19 +179,14 @@ class MaskCopy {
   // The bytes to keep of a group with these line feeds and "@", and the state for the next.
   //
   // An annotation line starts at an "@" that begins a line, and the bytes to drop run from there
-  // through the next line feed. Adding a bit at each start to the mask of the bytes that are not
-  // line feeds turns each run of ones from a start to its line feed into zeros and sets the bit
-  // of the line feed: the bits that change are the bytes to drop. A line still open at the
-  // group's end carries out of the addition, and the next group begins inside it. Past the
+  // through the next line feed, which the carries of an addition find (Dropped, Carry.h): a line
+  // still open at the group's end carries out, and the next group begins inside it. Past the
   // block's end the mask holds no line feed, so a line open there carries out too.
   Bits Keep(Bits lineFeeds, Bits marks) {
     Bits lineStarts = lineFeeds << 1 | startsLine_;
-    Bits starts = (marks & lineStarts) | inside_;
-    Bits others = ~lineFeeds;
-    Bits sum;
-    inside_ = __builtin_add_overflow(others, starts, &sum);
+    Bits dropped = Dropped<Bits>(~lineFeeds, marks & lineStarts, inside_);
     startsLine_ = lineFeeds >> (GroupBytes - 1);
-    return ~(sum ^ others);
+    return ~dropped;
   }
 
   // The two bits carried, as masks of the group's first byte alone.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "copy/Carry.h"
 #include "copy/Copy.h"
 #include "copy/Pack.h"
 #include "copy/Search.h"
@@ -56,7 +57,7 @@ inline void StoreFour(unsigned char* out, uint64_t bytes) {
   reinterpret_cast<Unaligned32*>(out)->value = InOrder(static_cast<uint32_t>(bytes));
 }
 
-// The copy of a block a word at a time, by the vector builds' arithmetic (see Keep in MaskCopy.h)
+// The copy of a block a word at a time, by the vector builds' arithmetic (Dropped, Carry.h)
 // on the bytes of a word where those work on the bits of a mask: a byte that is not a line feed
 // is 0xff, a line feed 0x7f, and adding 1 at the first byte of each annotation line turns the
 // bytes from there through its line feed into zeros and 0x80, the bytes to drop.
@@ -94,12 +95,10 @@ class Dense {
     // begins a line. Its low seven bits are set in every byte, so that the complement below
     // holds top bits alone: those of each "@" that begins a line.
     uint64_t before = others << 8 | lastTop_;
-    uint64_t starts = ~(Differs(word, low, '@') | before | ~valid) >> 7 | inside_;
-    uint64_t sum;
-    inside_ = __builtin_add_overflow(others, starts, &sum) ? 1 : 0;
+    uint64_t starts = ~(Differs(word, low, '@') | before | ~valid) >> 7;
     lastTop_ = others >> 56;
     // 0xff in each byte that the carries changed, and past the block's end; 0 in the others.
-    uint64_t dropped = (sum ^ others) | ~valid;
+    uint64_t dropped = Dropped(others, starts, inside_) | ~valid;
     // The top bit of byte i to bit i: each lands on a bit of its own in the top byte, and the
     // other products below it each on a bit of its own.
     auto drop = static_cast<unsigned>(((dropped & High) * 0x0002040810204081) >> 56);
