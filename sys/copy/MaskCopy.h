@@ -110,12 +110,12 @@ class MaskCopy {
   // (PackRuns); which runs, the build's BranchesOnWholeGroups decides:
   //  - true: a group kept whole, the most common in source text, is stored as it was loaded;
   //    where the kept bytes lie in two runs at most, as where annotation lines are few or long,
-  //    each run is copied by one store of the group that begins with it (CopyRun). The fewest
+  //    and the group begins with a kept byte, by CopyRuns; where it begins with a dropped one,
+  //    each run by one store of the group that begins with it (CopyRun). The fewest
   //    instructions on source text.
   //  - false: no branch on whether the group is kept whole, which goes each way at random in
-  //    source text. Where the kept bytes lie in one run after those that begin the group, if
-  //    any, the group goes out as it was loaded, which copies the bytes that begin it, and the
-  //    other run goes out just after them by one store of the group that begins with it.
+  //    source text: wherever the kept bytes lie in one run after those that begin the group, if
+  //    any, by CopyRuns.
   unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
@@ -129,6 +129,7 @@ class MaskCopy {
         return out + GroupBytes;
       }
       if (ManyRuns(keep)) return PackRuns(group, p, keep, out);
+      if ((keep & 1) != 0) return CopyRuns(group, p, keep, out);
       out = CopyRun(p, keep, out);
       // Adding its lowest bit to a run of ones clears it.
       return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
@@ -136,16 +137,24 @@ class MaskCopy {
       // The runs that begin past the group's first byte.
       Bits starts = keep & ~(keep << 1 | 1);
       if (__builtin_expect((starts & (starts - 1)) != 0, 0)) return PackRuns(group, p, keep, out);
-      // The kept bytes that begin the group (all of them where it is kept whole), and the run
-      // after them: adding 1 to a run of ones from bit 0 clears it and sets the bit above it.
-      Bits above = keep + 1;
-      unsigned first = TrailingZeros(above);
-      Bits rest = keep & above;
-      unsigned from = TrailingZeros(rest) % GroupBytes;
-      Simd::Store(out, group);
-      Simd::Store(out + first, Simd::Load(p + from));
-      return out + first + TrailingZeros(static_cast<Bits>(~(rest >> from)));
+      return CopyRuns(group, p, keep, out);
     }
+  }
+
+  // Copies the kept bytes of a group where they lie in one run after those that begin it, if any:
+  // the group goes out as it was loaded, which copies the bytes that begin it, and the run after
+  // them just after them, by one store of the group that begins with it.
+  static unsigned char* CopyRuns(const typename Simd::Group& group, const unsigned char* p,
+                                 Bits keep, unsigned char* out) {
+    // The kept bytes that begin the group (all of them where it is kept whole), and the run
+    // after them: adding 1 to a run of ones from bit 0 clears it and sets the bit above it.
+    Bits above = keep + 1;
+    unsigned first = TrailingZeros(above);
+    Bits rest = keep & above;
+    unsigned from = TrailingZeros(rest) % GroupBytes;
+    Simd::Store(out, group);
+    Simd::Store(out + first, Simd::Load(p + from));
+    return out + first + TrailingZeros(static_cast<Bits>(~(rest >> from)));
   }
 
   // Whether the bytes that `keep` marks lie in more than two runs.
