@@ -154,7 +154,13 @@ class MaskCopy {
     unsigned from = TrailingZeros(rest) % GroupBytes;
     Simd::Store(out, group);
     Simd::Store(out + first, Simd::Load(p + from));
+    // They are all the kept bytes of the group: where the processor counts bits in one
+    // instruction, as many as `keep` has, else the first and the run's length.
+#if defined(__POPCNT__)
+    return out + __builtin_popcountll(keep);
+#else
     return out + first + TrailingZeros(static_cast<Bits>(~(rest >> from)));
+#endif
   }
 
   // Whether the bytes that `keep` marks lie in more than two runs.

@@ -1,4 +1,5 @@
-// The AVX2 build, compiled with AVX2 and BMI enabled: only called on processors that have both.
+// The AVX2 build, compiled with AVX2, BMI and POPCNT enabled: only called on processors that
+// have them all.
 // Vectors of 32 bytes, and the packing by a byte shuffle.
 #include <immintrin.h>
 
@@ -10,6 +11,12 @@ namespace {
 
 struct Avx2Vector {
   using Type = __m256i;
+  static Type Load(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const Type*>(p));
+  }
+  static void Store(unsigned char* out, Type v) {
+    _mm256_storeu_si256(reinterpret_cast<Type*>(out), v);
+  }
   // Bit i set where byte i of `v` is `c`.
   static uint32_t Mask(Type v, unsigned char c) {
     return static_cast<uint32_t>(
