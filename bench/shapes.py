@@ -55,7 +55,9 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
     if copies and (others[copies[0]][1] or "").startswith(builds.CANNOT_RUN):
         note("%s: %s, so the auto column is the widest copy it runs instead"
              % (copies[0], others[copies[0]][1]))
-    res = [Build("auto", native_exe, None, None, HOW["auto"] + ", counted with callgrind", timed=True)]
+    how = HOW["auto"] if not builds.AUTO_AS else \
+        "the default build forced to the copy %s (--auto-as), GCC" % builds.AUTO_AS
+    res = [Build("auto", native_exe, None, None, how + ", counted with callgrind", timed=True)]
     for name in native_builds(copies):
         exe, problem = others[name]
         how = HOW.get(name, "GCC, -DQUILLARN_COPY=" + name)
