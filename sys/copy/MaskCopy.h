@@ -94,12 +94,13 @@ class MaskCopy {
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
-    // The whole groups, then the last, which may be cut by the block's end: its masks lose
-    // every bit past the end before anything is decided from them.
-    const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / GroupBytes * GroupBytes;
-    for (; p != last; p += GroupBytes) out = Step(p, ~Bits{0}, out);
+    // The whole groups, all of a block of the tool's size in one loop, then what is left, cut
+    // by the block's end: its masks lose every bit past the end before anything is decided from
+    // them.
+    const unsigned char* whole = p + static_cast<size_t>(end - p) / GroupBytes * GroupBytes;
+    for (; p != whole; p += GroupBytes) out = Step(p, ~Bits{0}, out);
     auto left = static_cast<size_t>(end - p);
-    out = Step(p, left < GroupBytes ? (Bits{1} << left) - 1 : ~Bits{0}, out);
+    if (left != 0) out = Step(p, (Bits{1} << left) - 1, out);
     line = inside_ != 0 ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
