@@ -68,20 +68,20 @@ class Dense {
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
-    // The whole words, four at a time, which the processor overlaps, then the last, which may
-    // be cut by the block's end: past it, no byte is a line feed, so that a line open there
-    // carries out, and none is an "@" or kept.
-    const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / WordSize * WordSize;
+    // The whole words, four at a time, which the processor overlaps, then what is left, cut by
+    // the block's end: past it, no byte is a line feed, so that a line open there carries out,
+    // and none is an "@" or kept.
+    const unsigned char* whole = p + static_cast<size_t>(end - p) / WordSize * WordSize;
     constexpr uint64_t All = ~uint64_t{0};
-    for (; static_cast<size_t>(last - p) >= 4 * WordSize; p += 4 * WordSize) {
+    for (; static_cast<size_t>(whole - p) >= 4 * WordSize; p += 4 * WordSize) {
       out = Step(p, All, out);
       out = Step(p + WordSize, All, out);
       out = Step(p + 2 * WordSize, All, out);
       out = Step(p + 3 * WordSize, All, out);
     }
-    for (; p != last; p += WordSize) out = Step(p, All, out);
+    for (; p != whole; p += WordSize) out = Step(p, All, out);
     auto left = static_cast<unsigned>(end - p);
-    out = Step(p, left < WordSize ? (uint64_t{1} << 8 * left) - 1 : All, out);
+    if (left != 0) out = Step(p, (uint64_t{1} << 8 * left) - 1, out);
     line = inside_ != 0 ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
