@@ -22,6 +22,10 @@
 //       for byte at + i), stored in order at out; it may store up to 8 bytes there.
 //   bool BranchesOnWholeGroups                     which runs a group copies by whole stores
 //                                                  (see Step)
+// and, where the build packs a whole group better than eight bytes at a time, optionally
+//   unsigned char* PackGroup(const Group& g, Bits keep, unsigned char* out)
+//       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
+//       them; it may store up to 8 bytes past that end.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +74,12 @@ inline unsigned TrailingZeros(uint32_t bits) {
 #endif
 }
 
+// Whether the build's primitives pack a whole group (PackGroup).
+template <class Simd, class = void>
+struct PacksGroups : std::false_type {};
+template <class Simd>
+struct PacksGroups<Simd, std::void_t<decltype(&Simd::PackGroup)>> : std::true_type {};
+
 // The copy of a block, a group of bytes at a time. For each group,
 // the masks of its line feeds and of its "@" give the bytes to keep by integer arithmetic alone
 // (see Keep), whatever the lengths of the lines; then the kept bytes are stored (see Step). Between
@@ -98,6 +108,16 @@ class MaskCopy {
     // by the block's end: its masks lose every bit past the end before anything is decided from
     // them.
     const unsigned char* whole = p + static_cast<size_t>(end - p) / GroupBytes * GroupBytes;
+    if (Decides() && p != whole) {
+      // Where the first group's kept bytes lie in many runs, the lines are short, and the
+      // block's other groups are all packed (Step<true>): so there is no branch on their runs,
+      // which would go each way at random on short lines.
+      out = Step(p, ~Bits{0}, out);
+      p += GroupBytes;
+      if (manyRuns_) {
+        for (; p != whole; p += GroupBytes) out = Step<true>(p, ~Bits{0}, out);
+      }
+    }
     for (; p != whole; p += GroupBytes) out = Step(p, ~Bits{0}, out);
     auto left = static_cast<size_t>(end - p);
     if (left != 0) out = Step(p, (Bits{1} << left) - 1, out);
@@ -117,6 +137,7 @@ class MaskCopy {
   //  - false: no branch on whether the group is kept whole, which goes each way at random in
   //    source text: wherever the kept bytes lie in one run after those that begin the group, if
   //    any, by CopyRuns.
+  template <bool Packed = false>
   unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
@@ -135,9 +156,11 @@ class MaskCopy {
       // Adding its lowest bit to a run of ones clears it.
       return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
     } else {
+      if constexpr (Packed) return PackRuns(group, p, keep, out);
       // The runs that begin past the group's first byte.
       Bits starts = keep & ~(keep << 1 | 1);
-      if (__builtin_expect((starts & (starts - 1)) != 0, 0)) return PackRuns(group, p, keep, out);
+      manyRuns_ = (starts & (starts - 1)) != 0;
+      if (__builtin_expect(manyRuns_, 0)) return PackRuns(group, p, keep, out);
       return CopyRuns(group, p, keep, out);
     }
   }
@@ -164,6 +187,16 @@ class MaskCopy {
 #endif
   }
 
+  // Whether the first group of a block chooses the way of the others: in the builds that do not
+  // branch on a group kept whole.
+  static constexpr bool Decides() {
+    if constexpr (Simd::CompressesGroups) {
+      return false;
+    } else {
+      return !Simd::BranchesOnWholeGroups;
+    }
+  }
+
   // Whether the bytes that `keep` marks lie in more than two runs.
   static bool ManyRuns(Bits keep) {
     Bits starts = keep & ~(keep << 1);
@@ -184,6 +217,7 @@ class MaskCopy {
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
   static unsigned char* PackRuns(const typename Simd::Group& group, const unsigned char* p,
                                  Bits keep, unsigned char* out) {
+    if constexpr (PacksGroups<Simd>::value) return Simd::PackGroup(group, keep, out);
     for (unsigned at = 0; at < GroupBytes; at += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
       Simd::Pack8(group, p, at, bits, out);
@@ -208,6 +242,8 @@ class MaskCopy {
   // The two bits carried, as masks of the group's first byte alone.
   Bits startsLine_;  // 1 where the next group begins a line, else 0.
   Bits inside_;      // 1 where the next group begins inside an annotation line, else 0.
+  // Whether the kept bytes of the last group that Step<false> copied lay in many runs.
+  bool manyRuns_ = false;
 };
 
 // The build's entry, which its file defines by MaskCopy<Primitives>::Run and Dispatch.cpp lists.
