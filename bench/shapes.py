@@ -69,7 +69,9 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
         res.insert(at, Build(commit.key(name), exe, None, problem, how, timed=True))
     if x86:
         for model, what in builds.X86_MODELS:
-            res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], missing_emulator("qemu-x86_64"),
+            # Forced to one copy, the default build runs it whatever the emulated processor.
+            forced = "the default build is forced to the copy %s (--auto-as)" % builds.AUTO_AS if builds.AUTO_AS else None
+            res.append(Build(model, native_exe, ["qemu-x86_64", "-cpu", model], forced or missing_emulator("qemu-x86_64"),
                              "the default build under qemu-x86_64 -cpu %s (%s), counted by the qemu plugin"
                              % (model, what)))
     for key, triplet, emulator in builds.CROSS:
