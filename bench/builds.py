@@ -69,6 +69,11 @@ VARIANTS = ("auto", "clang", "package", "static")
 # Why a build of the copy forced is not measured, where this processor lacks what it needs.
 CANNOT_RUN = "this processor cannot run it"
 
+# With --auto-as NAME, the copy that the builds auto and clang (the tree's and another commit's)
+# are forced to, -DQUILLARN_COPY=NAME, in place of auto: to measure them as on a processor whose
+# widest copy is NAME. None: auto.
+AUTO_AS = None
+
 
 def folder(name):
     return os.path.join(ROOT, "build-bench" + ("" if name == "auto" else "-" + name))
@@ -123,7 +128,7 @@ def configuration(name):
 
     Returns (CMake arguments, environment or None, None) or (None, None, why it cannot be made)."""
     forced = name not in VARIANTS
-    args = ["-DQUILLARN_COPY=" + (name if forced else "auto")]
+    args = ["-DQUILLARN_COPY=" + (name if forced else AUTO_AS if AUTO_AS and name in ("auto", "clang") else "auto")]
     env = None
     if name == "clang":
         if not shutil.which("clang++"):

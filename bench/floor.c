@@ -1,6 +1,6 @@
 /* floor: the system-call floor of quillarn's copy.
  *
- *   floor OUTSIZE src [list]
+ *   floor [-m] OUTSIZE src [list]
  *
  * Makes the read and write requests the tool makes, and nothing else: it
  * opens the listing (default "LISTING", "-" is standard input), creates the
@@ -12,7 +12,14 @@
  * When the listing's size is known (a regular file), each full block goes
  * out as soon as the tool would have gathered it if the kept bytes were
  * spread evenly over the listing, so reads and writes interleave as in the
- * tool's run. The bytes written are whatever the buffer holds. */
+ * tool's run. The bytes written are whatever the buffer holds.
+ *
+ * With -m (the limit), it also moves the bytes it writes as the tool must at
+ * the least: after each read, one memcpy of as many of the block's bytes as
+ * are due to go out by then, appended to an output buffer of the tool's
+ * (eight blocks, its bytes moved back to the start when the room after them
+ * runs short), and the writes go out from there. So its requests are the
+ * same, and it costs what a copy that looked at no byte would. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -21,8 +28,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { BLOCK = 1024 };
+enum { BLOCK = 1024, HELD = 8 * BLOCK };
 static char buf[BLOCK];
+static char held[HELD]; /* -m: the bytes copied and not yet written, from `from` to `to` */
+static size_t from, to;
 
 static int put(int fd, const char *p, size_t n) {
     while (n > 0) {
@@ -40,8 +49,11 @@ static int put(int fd, const char *p, size_t n) {
 static void say(const char *s) { (void)!write(1, s, strlen(s)); }
 
 int main(int argc, char **argv) {
+    int move = argc > 1 && strcmp(argv[1], "-m") == 0;
+    argc -= move;
+    argv += move;
     if (argc < 3 || argc > 4) {
-        say("usage: floor OUTSIZE src [list]\n");
+        say("usage: floor [-m] OUTSIZE src [list]\n");
         return 2;
     }
     char *end;
@@ -67,7 +79,7 @@ int main(int argc, char **argv) {
     if (fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         insize = (unsigned long long)st.st_size;
 
-    unsigned long long got = 0, written = 0;
+    unsigned long long got = 0, written = 0, copied = 0;
     for (;;) {
         ssize_t r = read(in, buf, BLOCK);
         if (r < 0) {
@@ -79,8 +91,23 @@ int main(int argc, char **argv) {
         /* full blocks due so far; the last 1..1024 bytes wait for the end */
         unsigned long long due = insize ? (unsigned long long)((long double)got * out / insize)
                                         : written + BLOCK + 1;
+        if (move) {
+            /* the bytes due by now, at most the block's, and never past OUTSIZE */
+            unsigned long long n = (insize ? due : out) - copied;
+            if (n > (unsigned long long)r) n = (unsigned long long)r;
+            if (n > out - copied) n = out - copied;
+            if (to + BLOCK > HELD) {
+                memmove(held, held + from, to - from);
+                to -= from;
+                from = 0;
+            }
+            memcpy(held + to, buf, (size_t)n);
+            to += (size_t)n;
+            copied += n;
+        }
         while (written + BLOCK < out && written + BLOCK <= due) {
-            if (put(dst, buf, BLOCK) < 0) goto done;
+            if (put(dst, move ? held + from : buf, BLOCK) < 0) goto done;
+            if (move) from += BLOCK;
             written += BLOCK;
         }
     }

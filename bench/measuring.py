@@ -152,7 +152,8 @@ def requests(tool, listing, out):
 
 
 def compare_requests(quillarn, floor, listing, what):
-    """A line that says whether the floor made quillarn's requests on listing."""
+    """A line that says whether the floor (or the limit: floor.key names it) made quillarn's
+    requests on listing."""
     if not have("strace", "strace", "the floor's requests were not compared with the tool's"):
         return None
     out = os.path.join(OUT, "requests")
@@ -160,10 +161,10 @@ def compare_requests(quillarn, floor, listing, what):
     if not qr:
         return "strace saw no read request of quillarn on a descriptor past 2"
     if (qr, qw) == (fr, fw):
-        return "%s: quillarn and the floor both made %d reads (%d returned 0), %d writes (the last %d bytes)" \
-            % (what, len(qr), sum(1 for _, r in qr if r == 0), len(qw), qw[-1][0] if qw else 0)
-    return "REQUESTS DIFFER on %s: quillarn %d reads, %d writes; floor %d reads, %d writes" \
-        % (what, len(qr), len(qw), len(fr), len(fw))
+        return "%s: quillarn and the %s both made %d reads (%d returned 0), %d writes (the last %d bytes)" \
+            % (what, floor.key, len(qr), sum(1 for _, r in qr if r == 0), len(qw), qw[-1][0] if qw else 0)
+    return "REQUESTS DIFFER on %s: quillarn %d reads, %d writes; %s %d reads, %d writes" \
+        % (what, len(qr), len(qw), floor.key, len(fr), len(fw))
 
 
 def paired(measure_exe, group, listing, pairs, out):

@@ -1,6 +1,7 @@
 """The copy on listings of every shape, for each build: instructions per listing byte (callgrind
 natively, bench/qemu_count.c under qemu-user elsewhere) and, for the builds that run natively,
-CPU time over the floor program. Prints two tables."""
+CPU time over the floor program. Beside the floor, the limit: the floor's requests plus one memcpy
+of the kept bytes (floor -m), what a copy that looked at no byte would cost. Prints two tables."""
 
 import concurrent.futures
 import os
@@ -52,7 +53,9 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
     if copies and (others[copies[0]][1] or "").startswith(builds.CANNOT_RUN):
         note("%s: %s, so the auto column is the widest copy it runs instead"
              % (copies[0], others[copies[0]][1]))
-    res = [Build("auto", native_exe, None, None, HOW["auto"] + ", counted with callgrind", timed=True)]
+    how = HOW["auto"] if not builds.AUTO_AS else \
+        "the default build forced to the copy %s (--auto-as), GCC" % builds.AUTO_AS
+    res = [Build("auto", native_exe, None, None, how + ", counted with callgrind", timed=True)]
     for name in native_builds(copies):
         exe, problem = others[name]
         how = HOW.get(name, "GCC, -DQUILLARN_COPY=" + name)
@@ -63,7 +66,9 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
         at = next(i for i, b in enumerate(res) if b.key == name) + 1
         res.insert(at, Build(commit.key(name), exe, None, problem, how, timed=True))
     for model, emulator in builds.MODELS:
-        res.append(Build(model, native_exe, emulator, missing_emulator(emulator[0]),
+        # Forced to one copy, the default build runs it whatever the emulated processor.
+        forced = "the default build is forced to the copy %s (--auto-as)" % builds.AUTO_AS if builds.AUTO_AS else None
+        res.append(Build(model, native_exe, emulator, forced or missing_emulator(emulator[0]),
                          "the default build under %s (a model of cmake/architectures), counted by the qemu plugin"
                          % " ".join(emulator)))
     for key, triplet, emulator in builds.CROSS:
@@ -80,10 +85,12 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
     return res
 
 
-def phase_counts(build_list, floor, work, jobs):
-    """{(build key, shape): instructions per byte}; "floor" stands for the floor program."""
+def phase_counts(build_list, floor, limit, work, jobs):
+    """{(build key, shape): instructions per byte}; "floor" and "limit" stand for the floor program
+    and the limit."""
     callgrind = have("valgrind", "valgrind", "no callgrind counts")
-    todo = [("floor", floor, None)] + [(b.key, b.tool, b.emulator) for b in build_list if b.tool]
+    todo = [("floor", floor, None), ("limit", limit, None)] + \
+        [(b.key, b.tool, b.emulator) for b in build_list if b.tool]
     todo = [(key, tool, emulator) for key, tool, emulator in todo if emulator or callgrind]
     tasks = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as ex:
@@ -125,9 +132,10 @@ def check_counter(auto, listing, one, ipb):
                100 * ((q - q_one) - (cg - cg_one)) / (cg - cg_one)))
 
 
-def phase_cpu(measure_exe, build_list, floor, timing, pairs):
-    """{(build key, shape): CPU ratios over the floor, one per round} for the timed builds."""
-    timed = [b.tool for b in build_list if b.timed]
+def phase_cpu(measure_exe, build_list, floor, limit, timing, pairs):
+    """{(build key, shape): CPU ratios over the floor, one per round} for the limit and the timed
+    builds."""
+    timed = [limit] + [b.tool for b in build_list if b.timed]
     out = os.path.join(OUT, "shape-timing.out")
     res = {}
     for shape in SHAPES:
@@ -147,18 +155,20 @@ def phase_cpu(measure_exe, build_list, floor, timing, pairs):
 
 def print_tables(build_list, ipb, cpu, M):
     keys = [b.key for b in build_list]
-    rows = [[STREAMS[s][0], fmt(ipb.get(("floor", s)), ".3f")] + [fmt(ipb.get((k, s)), ".3f") for k in keys]
+    rows = [[STREAMS[s][0]] + [fmt(ipb.get((k, s)), ".3f") for k in ["floor", "limit"] + keys]
             for s in SHAPES]
     print("Instructions per listing byte, by shape (%s of each; user space, whole run)" % human(M["work"]))
     print()
-    print_table([["shape", "floor"] + keys], rows)
+    print_table([["shape", "floor", "limit"] + keys], rows)
     print()
     width = max(len(k) for k in keys + ["floor"]) + 2
     for b in build_list:
         print("%-*s%s" % (width, b.key + ":", b.how + ("" if b.tool else "; NOT MEASURED: " + b.problem)))
     print("%-*s%s" % (width, "floor:", "bench/floor.c, counted with callgrind. Counts of different architectures "
                       "are not comparable instruction for instruction."))
-    timed = [b.key for b in build_list if b.timed]
+    print("%-*s%s" % (width, "limit:", "the floor's requests plus one memcpy of the kept bytes after each read "
+                      "(bench/floor.c -m), counted with callgrind"))
+    timed = ["limit"] + [b.key for b in build_list if b.timed]
     if not timed:
         return
     print()
@@ -182,12 +192,14 @@ def run(measure_exe, native_exe, others, copies, floor_exe, work, timing, one, M
     builds (make_builds())."""
     build_list = make_builds(built, native_exe, others, copies, jobs, cross, commit, at_commit)
     floor = Tool("floor", "floor", [floor_exe], kind="floor")
+    limit = Tool("limit", "limit", [floor_exe, "-m"], kind="floor")
     log("counting instructions on every shape (%s of each)" % human(M["work"]))
-    ipb = phase_counts(build_list, floor, work, jobs)
+    ipb = phase_counts(build_list, floor, limit, work, jobs)
     note(check_counter(build_list[0], work["source"], one, ipb))
-    cpu = phase_cpu(measure_exe, build_list, floor, timing, M["pairs"])
+    cpu = phase_cpu(measure_exe, build_list, floor, limit, timing, M["pairs"])
     quillarn = Tool("quillarn", "quillarn", [native_exe], kind="args")
     for s in SHAPES:
-        note(compare_requests(quillarn, floor, work[s], "requests on the %s %s listing" % (human(M["work"]), s)))
+        for t in (floor, limit):
+            note(compare_requests(quillarn, t, work[s], "requests on the %s %s listing" % (human(M["work"]), s)))
     print_tables(build_list, ipb, cpu, M)
     print_notes()

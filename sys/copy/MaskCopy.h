@@ -11,7 +11,7 @@
 //   Group Load(const unsigned char* p)             the group's bytes at p
 //   Bits Mask(const Group& g, unsigned char c)     bit i set where byte i of g is c
 //   bool CompressesGroups                          whether the build has Compress, or else
-//                                                  Store and Pack8:
+//                                                  Store, Pack8 and BranchesOnWholeGroups:
 //   unsigned char* Compress(const Group& g, Bits keep, unsigned char* out)
 //       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
 //       them; it may store the whole group
@@ -20,12 +20,19 @@
 //              unsigned char* out)
 //       the bytes of the 8 from byte `at` of g, loaded from p, whose bits are set in `keep` (bit i
 //       for byte at + i), stored in order at out; it may store up to 8 bytes there.
+//   bool BranchesOnWholeGroups                     which runs a group copies by whole stores
+//                                                  (see Step)
+// and, where the build packs a whole group better than eight bytes at a time, optionally
+//   unsigned char* PackGroup(const Group& g, Bits keep, unsigned char* out)
+//       the bytes of g whose bits are set in `keep`, stored in order at out, and the end of
+//       them; it may store up to 8 bytes past that end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "copy/Carry.h"
 #include "copy/Copy.h"
 #include "copy/Tables.h"
 
@@ -67,6 +74,12 @@ inline unsigned TrailingZeros(uint32_t bits) {
 #endif
 }
 
+// Whether the build's primitives pack a whole group (PackGroup).
+template <class Simd, class = void>
+struct PacksGroups : std::false_type {};
+template <class Simd>
+struct PacksGroups<Simd, std::void_t<decltype(&Simd::PackGroup)>> : std::true_type {};
+
 // The copy of a block, a group of bytes at a time. For each group,
 // the masks of its line feeds and of its "@" give the bytes to keep by integer arithmetic alone
 // (see Keep), whatever the lengths of the lines; then the kept bytes are stored (see Step). Between
@@ -91,22 +104,40 @@ class MaskCopy {
 
   unsigned char* Copy(Line& line, const unsigned char* p, const unsigned char* end,
                       unsigned char* out) {
-    // The whole groups, then the last, which may be cut by the block's end: its masks lose
-    // every bit past the end before anything is decided from them.
-    const unsigned char* last = p + (static_cast<size_t>(end - p) - 1) / GroupBytes * GroupBytes;
-    for (; p != last; p += GroupBytes) out = Step(p, ~Bits{0}, out);
+    // The whole groups, all of a block of the tool's size in one loop, then what is left, cut
+    // by the block's end: its masks lose every bit past the end before anything is decided from
+    // them.
+    const unsigned char* whole = p + static_cast<size_t>(end - p) / GroupBytes * GroupBytes;
+    if (Decides() && p != whole) {
+      // Where the first group's kept bytes lie in many runs, the lines are short, and the
+      // block's other groups are all packed (Step<true>): so there is no branch on their runs,
+      // which would go each way at random on short lines.
+      out = Step(p, ~Bits{0}, out);
+      p += GroupBytes;
+      if (manyRuns_) {
+        for (; p != whole; p += GroupBytes) out = Step<true>(p, ~Bits{0}, out);
+      }
+    }
+    for (; p != whole; p += GroupBytes) out = Step(p, ~Bits{0}, out);
     auto left = static_cast<size_t>(end - p);
-    out = Step(p, left < GroupBytes ? (Bits{1} << left) - 1 : ~Bits{0}, out);
+    if (left != 0) out = Step(p, (Bits{1} << left) - 1, out);
     line = inside_ != 0 ? Line::Annotation : end[-1] == '\n' ? Line::Start : Line::Kept;
     return out;
   }
 
   // Copies the kept bytes of the group at `p` that lie in the block, whose bits `valid` sets.
-  // A build that compresses a whole group by its mask does so. Otherwise a group kept whole,
-  // the most common in source text, is stored as it was loaded; where the kept bytes lie in two
-  // runs at most, as where annotation lines are few or long, each run is copied by one store of
-  // the group that begins with it, with no branch on where the runs lie; where they lie in
-  // more, eight bytes at a time.
+  // A build that compresses a whole group by its mask does so. The others copy a few runs by
+  // whole stores of a group, and where the kept bytes lie in more runs, eight bytes at a time
+  // (PackRuns); which runs, the build's BranchesOnWholeGroups decides:
+  //  - true: a group kept whole, the most common in source text, is stored as it was loaded;
+  //    where the kept bytes lie in two runs at most, as where annotation lines are few or long,
+  //    and the group begins with a kept byte, by CopyRuns; where it begins with a dropped one,
+  //    each run by one store of the group that begins with it (CopyRun). The fewest
+  //    instructions on source text.
+  //  - false: no branch on whether the group is kept whole, which goes each way at random in
+  //    source text: wherever the kept bytes lie in one run after those that begin the group, if
+  //    any, by CopyRuns.
+  template <bool Packed = false>
   unsigned char* Step(const unsigned char* p, Bits valid, unsigned char* out) {
     typename Simd::Group group = Simd::Load(p);
     Bits lineFeeds = Simd::Mask(group, '\n') & valid;
@@ -114,15 +145,55 @@ class MaskCopy {
     Bits keep = Keep(lineFeeds, marks) & valid;
     if constexpr (Simd::CompressesGroups) {
       return Simd::Compress(group, keep, out);
-    } else {
+    } else if constexpr (Simd::BranchesOnWholeGroups) {
       if (keep == ~Bits{0}) {
         Simd::Store(out, group);
         return out + GroupBytes;
       }
       if (ManyRuns(keep)) return PackRuns(group, p, keep, out);
+      if ((keep & 1) != 0) return CopyRuns(group, p, keep, out);
       out = CopyRun(p, keep, out);
       // Adding its lowest bit to a run of ones clears it.
       return CopyRun(p, keep & (keep + (keep & (0 - keep))), out);
+    } else {
+      if constexpr (Packed) return PackRuns(group, p, keep, out);
+      // The runs that begin past the group's first byte.
+      Bits starts = keep & ~(keep << 1 | 1);
+      manyRuns_ = (starts & (starts - 1)) != 0;
+      if (__builtin_expect(manyRuns_, 0)) return PackRuns(group, p, keep, out);
+      return CopyRuns(group, p, keep, out);
+    }
+  }
+
+  // Copies the kept bytes of a group where they lie in one run after those that begin it, if any:
+  // the group goes out as it was loaded, which copies the bytes that begin it, and the run after
+  // them just after them, by one store of the group that begins with it.
+  static unsigned char* CopyRuns(const typename Simd::Group& group, const unsigned char* p,
+                                 Bits keep, unsigned char* out) {
+    // The kept bytes that begin the group (all of them where it is kept whole), and the run
+    // after them: adding 1 to a run of ones from bit 0 clears it and sets the bit above it.
+    Bits above = keep + 1;
+    unsigned first = TrailingZeros(above);
+    Bits rest = keep & above;
+    unsigned from = TrailingZeros(rest) % GroupBytes;
+    Simd::Store(out, group);
+    Simd::Store(out + first, Simd::Load(p + from));
+    // They are all the kept bytes of the group: where the processor counts bits in one
+    // instruction, as many as `keep` has, else the first and the run's length.
+#if defined(__POPCNT__)
+    return out + __builtin_popcountll(keep);
+#else
+    return out + first + TrailingZeros(static_cast<Bits>(~(rest >> from)));
+#endif
+  }
+
+  // Whether the first group of a block chooses the way of the others: in the builds that do not
+  // branch on a group kept whole.
+  static constexpr bool Decides() {
+    if constexpr (Simd::CompressesGroups) {
+      return false;
+    } else {
+      return !Simd::BranchesOnWholeGroups;
     }
   }
 
@@ -146,6 +217,7 @@ class MaskCopy {
   // The kept bytes of each eight packed, at a cost that does not grow with the number of runs.
   static unsigned char* PackRuns(const typename Simd::Group& group, const unsigned char* p,
                                  Bits keep, unsigned char* out) {
+    if constexpr (PacksGroups<Simd>::value) return Simd::PackGroup(group, keep, out);
     for (unsigned at = 0; at < GroupBytes; at += 8, keep >>= 8) {
       auto bits = static_cast<unsigned>(keep & 0xff);
       Simd::Pack8(group, p, at, bits, out);
@@ -157,24 +229,21 @@ class MaskCopy {
   // The bytes to keep of a group with these line feeds and "@", and the state for the next.
   //
   // An annotation line starts at an "@" that begins a line, and the bytes to drop run from there
-  // through the next line feed. Adding a bit at each start to the mask of the bytes that are not
-  // line feeds turns each run of ones from a start to its line feed into zeros and sets the bit
-  // of the line feed: the bits that change are the bytes to drop. A line still open at the
-  // group's end carries out of the addition, and the next group begins inside it. Past the
+  // through the next line feed, which the carries of an addition find (Dropped, Carry.h): a line
+  // still open at the group's end carries out, and the next group begins inside it. Past the
   // block's end the mask holds no line feed, so a line open there carries out too.
   Bits Keep(Bits lineFeeds, Bits marks) {
     Bits lineStarts = lineFeeds << 1 | startsLine_;
-    Bits starts = (marks & lineStarts) | inside_;
-    Bits others = ~lineFeeds;
-    Bits sum;
-    inside_ = __builtin_add_overflow(others, starts, &sum);
+    Bits dropped = Dropped<Bits>(~lineFeeds, marks & lineStarts, inside_);
     startsLine_ = lineFeeds >> (GroupBytes - 1);
-    return ~(sum ^ others);
+    return ~dropped;
   }
 
   // The two bits carried, as masks of the group's first byte alone.
   Bits startsLine_;  // 1 where the next group begins a line, else 0.
   Bits inside_;      // 1 where the next group begins inside an annotation line, else 0.
+  // Whether the kept bytes of the last group that Step<false> copied lay in many runs.
+  bool manyRuns_ = false;
 };
 
 // The build's entry, which its file defines by MaskCopy<Primitives>::Run and Dispatch.cpp lists.

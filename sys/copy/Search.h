@@ -65,10 +65,26 @@ inline const unsigned char* Find(const unsigned char* p, const unsigned char* en
   return static_cast<const unsigned char*>(memchr(p, c, static_cast<size_t>(end - p)));
 }
 
-// Appends the `size` bytes at p to `out`.
+// Four bytes at any address, loaded and stored by the compilers' own way for one: one instruction
+// where the processor has it, two where it takes the two parts of an unaligned word (MIPS), byte
+// loads and stores where it has neither (RISC-V, ARMv5); where memcpy of four bytes goes through
+// a word in memory, or is a call of the C library's (ARMv5).
+struct __attribute__((packed, may_alias)) Unaligned32 {
+  uint32_t value;
+};
+
+// Appends the `size` bytes at p to `out`. A short run goes out in words, on a 32-bit processor
+// four bytes at a time.
 inline unsigned char* Append(unsigned char* out, const unsigned char* p, size_t size) {
   if (size <= Small) {
-    for (size_t i = 0; i < size; i += WordSize) memcpy(out + i, p + i, WordSize);
+    if constexpr (WordsAtATime) {
+      for (size_t i = 0; i < size; i += WordSize) memcpy(out + i, p + i, WordSize);
+    } else {
+      for (size_t i = 0; i < size; i += 4) {
+        reinterpret_cast<Unaligned32*>(out + i)->value =
+            reinterpret_cast<const Unaligned32*>(p + i)->value;
+      }
+    }
   } else {
     memcpy(out, p, size);
   }

@@ -118,6 +118,9 @@ TEST_P(Copy, CopiesTheCasesThatMatter) {
       {Line::Start, "\r@x\n@y\r\n\r\n", "\r@x\n\r\n", Line::Start},
       {Line::Start, "@@\n\0@\n"s, "\0@\n"s, Line::Start},
       {Line::Start, std::string(64, 'k') + "@x\n", std::string(64, 'k') + "@x\n", Line::Start},
+      // Whole groups kept whole, to the block's end: a build may store each group twice, the
+      // second time into the output's padding.
+      {Line::Kept, std::string(128, 'k'), std::string(128, 'k'), Line::Kept},
       {Line::Start, std::string(63, 'k') + "\n@x\nk", std::string(63, 'k') + "\nk", Line::Kept},
       {Line::Start, "@" + std::string(127, 'x') + "\nk", "k", Line::Kept},
       // Short lines first, then long ones, which a build that chooses its way by a block's start

@@ -18,6 +18,8 @@ namespace {
 struct Neon {
   using Bits = uint64_t;
   static constexpr bool CompressesGroups = false;
+  // The branch on a group kept whole, which takes the fewest instructions on source text.
+  static constexpr bool BranchesOnWholeGroups = true;
   using Group = uint8x16x4_t;
   static Group Load(const unsigned char* p) { return vld4q_u8(p); }
   static Bits Mask(const Group& group, unsigned char c) {

@@ -19,6 +19,8 @@ using Vector = __vector unsigned char;
 struct Vsx {
   using Bits = uint64_t;
   static constexpr bool CompressesGroups = false;
+  // The branch on a group kept whole, which takes the fewest instructions on source text.
+  static constexpr bool BranchesOnWholeGroups = true;
   struct Group {
     Vector v[4];
   };

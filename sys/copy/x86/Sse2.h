@@ -12,6 +12,12 @@ namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 struct Sse2Vector {
   using Type = __m128i;
+  static Type Load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Type*>(p));
+  }
+  static void Store(unsigned char* out, Type v) {
+    _mm_storeu_si128(reinterpret_cast<Type*>(out), v);
+  }
   // Bit i set where byte i of `v` is `c`.
   static uint32_t Mask(Type v, unsigned char c) {
     return static_cast<uint32_t>(

@@ -24,8 +24,8 @@ void RunnableX86(std::vector<std::string>& names) {
   // and for AVX-512 its mask and upper register parts too.
   unsigned long long saved = (c & bit_OSXSAVE) != 0 ? EnabledState() : 0;
   bool leaf7 = __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0;
-  // The AVX2 build counts bits with BMI's tzcnt too.
-  bool avx2 = (saved & 0x6) == 0x6 && leaf7 && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
+  // The AVX2 build counts bits with BMI's tzcnt and with POPCNT too.
+  bool avx2 = (saved & 0x6) == 0x6 && leaf7 && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && popcnt;
   bool avx512 = (saved & 0xe6) == 0xe6 && leaf7 && (b & bit_AVX512BW) != 0 &&
                 (c & bit_AVX512VBMI2) != 0 && popcnt;
   if (avx512) names.push_back("avx512");
