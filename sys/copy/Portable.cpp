@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "copy/ByteOrder.h"
 #include "copy/Carry.h"
 #include "copy/Copy.h"
-#include "copy/Pack.h"
 #include "copy/Search.h"
 
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
@@ -53,6 +53,7 @@ struct HalvesPackingTable {
 constexpr HalvesPackingTable HalvesPackings;
 
 // Stores the four low bytes of `bytes` at out, the lowest first (see Unaligned32).
+// NOLINTNEXTLINE(readability-non-const-parameter): written through Unaligned32.
 inline void StoreFour(unsigned char* out, uint64_t bytes) {
   reinterpret_cast<Unaligned32*>(out)->value = InOrder(static_cast<uint32_t>(bytes));
 }

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "copy/ByteOrder.h"
 #include "copy/Copy.h"
-#include "copy/Pack.h"
 
 #if !defined(QUILLARN_COPY_BUILD)
 #error "QUILLARN_COPY_BUILD names the build that a file of the copy is compiled for"
@@ -20,8 +20,8 @@
 namespace quillarn::copy::QUILLARN_COPY_BUILD {
 
 // Words of eight bytes, with the byte at the lowest address in the low bits on either byte order
-// (InOrder, Pack.h), so that a carry runs from a byte to the next. A 32-bit processor takes two
-// instructions or more for most steps on them: there, the C library's way is taken throughout.
+// (InOrder, ByteOrder.h), so that a carry runs from a byte to the next. A 32-bit processor takes
+// two instructions or more for most steps on them: there, the C library's way is taken throughout.
 constexpr bool WordsAtATime = sizeof(size_t) >= 8;
 constexpr size_t WordSize = 8;
 constexpr uint64_t Ones = 0x0101010101010101;

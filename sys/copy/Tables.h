@@ -1,4 +1,6 @@
-// The tables of the copy, defined once for the whole binary (Tables.cpp), for every build.
+// The tables of the copy that the builds look up, defined once for the whole binary (Tables.cpp).
+// A table that only one build's own arithmetic uses is that build's, in its file: the portable
+// build's packing of halves (Portable.cpp).
 #pragma once
 
 #include <cstdint>
