@@ -61,7 +61,7 @@ def measure(measure_exe, tool, listing, out, limit=0, timeout=900):
     return Run(*map(int, fields))
 
 
-def count(tool, listing, out, emulator=None, keep=None, timeout=1800):
+def count(tool, listing, out, emulator=None, timeout=1800):
     """Instructions of a whole run of tool on listing, in user space.
 
     Counted by callgrind, or by bench/qemu_count.c when emulator (the qemu-user command and its
@@ -71,7 +71,7 @@ def count(tool, listing, out, emulator=None, keep=None, timeout=1800):
     if emulator:
         cmd = qemu_count.command(emulator, argv, count_file)
     else:
-        cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + (keep or out + ".cg")] + argv
+        cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out + ".cg"] + argv
     remove(count_file)
     with open(stdin, "rb") as i, open(stdout, "wb") as o:
         try:

@@ -4,7 +4,7 @@ time against grep, sed, mawk, perl, cat and the floor program. Prints two tables
 import concurrent.futures
 import os
 
-from common import OUT, WORK, have, human, log, median, note, print_notes, quartiles, remove, short, span
+from common import OUT, have, human, log, median, note, print_notes, quartiles, remove, short, span
 from measuring import Tool, check_output, compare_requests, count, measure, paired, ratios
 from tables import fmt, fmt_span, print_table
 
@@ -31,25 +31,22 @@ def make_tools(quillarns, floor):
 # ---------------------------------------------------------- measuring ---
 
 def phase_callgrind(tools, work, one, jobs):
-    """{key: (instructions per byte on work, instructions on the one-line listing)}, and the
-    callgrind file of quillarn on work (for --annotate)."""
+    """{key: (instructions per byte on work, instructions on the one-line listing)}."""
     if not have("valgrind", "valgrind", "no instruction counts"):
-        return {}, None
-    keep = os.path.join(WORK, "callgrind.quillarn.out")
+        return {}
     tasks = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as ex:
         for t in tools:
             for which, listing in (("work", work), ("one", one)):
                 out = os.path.join(OUT, "cg-%s-%s" % (t.key, which))
-                k = keep if (t.key == "quillarn" and which == "work") else None
-                tasks[(t.key, which)] = ex.submit(count, t, listing, out, keep=k)
+                tasks[(t.key, which)] = ex.submit(count, t, listing, out)
     res = {}
     for t in tools:
         (w, _), (o, _) = tasks[(t.key, "work")].result(), tasks[(t.key, "one")].result()
         res[t.key] = (w / work.size if w else None, o)
         if w is None or o is None:
             note("callgrind gave no count for %s" % t.label)
-    return res, keep
+    return res
 
 
 def phase_memory(measure_exe, tools, one, huge, limit, reps):
@@ -149,13 +146,13 @@ def print_time_table(tools, runs, res, M):
 
 
 def run(measure_exe, tools, work, timing, one, huge, M, jobs, untimed=()):
-    """Measures and prints both tables; returns quillarn's callgrind file.
+    """Measures and prints both tables.
 
     work: the listing of the instruction counts; timing: that of the paired runs; one: the
     one-line listing; huge: the single huge line. untimed: keys of the tools that the time table
     leaves out (they have the first table's figures only)."""
     log("counting instructions with callgrind (%s listing and a one-line listing)" % human(work.size))
-    cg, cg_file = phase_callgrind(tools, work, one, jobs)
+    cg = phase_callgrind(tools, work, one, jobs)
     mem = phase_memory(measure_exe, tools, one, huge, M["limit"], M["reps"])
     timed = [t for t in tools if t.key not in untimed]
     runs, res = phase_timing(measure_exe, timed, timing, M["pairs"])
@@ -169,4 +166,3 @@ def run(measure_exe, tools, work, timing, one, huge, M, jobs, untimed=()):
     print()
     print_time_table(timed, runs, res, M)
     print_notes()
-    return cg_file

@@ -45,10 +45,9 @@ def missing_emulator(qemu):
     return qemu_count.plugin()[1]
 
 
-def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_commit=None):
+def make_builds(native_exe, others, copies, jobs, cross, commit=None, at_commit=None):
     """The builds, in the tables' order. others: {name: (binary, why not)} for native_builds();
-    copies: the copy's builds, the widest first; built: the tree is built (not --tool); cross:
-    make the cross builds; commit (builds.Commit) and at_commit, {name: (binary, why not)}: the
+    copies: the copy's builds, the widest first; cross: make the cross builds; commit (builds.Commit) and at_commit, {name: (binary, why not)}: the
     builds of another commit, each timed and counted beside the tree's build of its name."""
     if copies and (others[copies[0]][1] or "").startswith(builds.CANNOT_RUN):
         note("%s: %s, so the auto column is the widest copy it runs instead"
@@ -72,9 +71,7 @@ def make_builds(built, native_exe, others, copies, jobs, cross, commit=None, at_
                          "the default build under %s (a model of cmake/architectures), counted by the qemu plugin"
                          % " ".join(emulator)))
     for key, triplet, emulator in builds.CROSS:
-        if not built:
-            exe, problem = None, "not built: --tool given"
-        elif not cross:
+        if not cross:
             exe, problem = None, "not in quick mode (--quick --shapes builds it)"
         else:
             exe, problem = builds.cross(key, triplet, jobs)
@@ -184,13 +181,13 @@ def print_tables(build_list, ipb, cpu, M):
           "the median of the rounds and their quartiles, the middle half of them.")
 
 
-def run(measure_exe, native_exe, others, copies, floor_exe, work, timing, one, M, jobs, built, cross,
+def run(measure_exe, native_exe, others, copies, floor_exe, work, timing, one, M, jobs, cross,
         commit=None, at_commit=None):
     """Measures and prints the tables by shape. work and timing: {shape: Listing}; one: the
     one-line listing; others: the native builds besides the default one, {name: (binary, why
     not)}; copies: the copy's builds, the widest first; commit and at_commit: another commit's
     builds (make_builds())."""
-    build_list = make_builds(built, native_exe, others, copies, jobs, cross, commit, at_commit)
+    build_list = make_builds(native_exe, others, copies, jobs, cross, commit, at_commit)
     floor = Tool("floor", "floor", [floor_exe], kind="floor")
     limit = Tool("limit", "limit", [floor_exe, "-m"], kind="floor")
     log("counting instructions on every shape (%s of each)" % human(M["work"]))
