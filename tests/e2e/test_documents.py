@@ -6,9 +6,7 @@ of the table's "when" column."""
 import os
 import re
 import shutil
-import stat
 import subprocess
-import tempfile
 import unittest
 
 import strace
@@ -116,8 +114,12 @@ class Commands(unittest.TestCase):
         with open(os.path.join(ROOT, ".ci", name), encoding="utf-8") as f:
             return f.read()
 
+    def ci_packages(self):
+        """The Debian packages that .ci/run installs."""
+        return self.ci("run").split("\npackages=(\n", 1)[1].split("\n)", 1)[0].split()
+
     def test_every_package_the_readme_names_is_one_that_ci_installs(self):
-        listed = self.ci("run").split("\npackages=(\n", 1)[1].split("\n)", 1)[0].split()
+        listed = self.ci_packages()
         named = []
         for sentence in re.findall(r"(?:machine with|needs?)\b(.*?)[.:;](?:\s|$)", readme(), re.S):
             named += [word for word in re.findall(r"`([^`]+)`", sentence) if re.fullmatch(r"[a-z0-9+.-]+", word)]
@@ -125,7 +127,7 @@ class Commands(unittest.TestCase):
         self.assertEqual([word for word in named if word not in listed], [])
 
     def test_every_package_debians_build_needs_is_one_that_ci_installs(self):
-        listed = self.ci("run").split("\npackages=(\n", 1)[1].split("\n)", 1)[0].split()
+        listed = self.ci_packages()
         with open(os.path.join(ROOT, "packaging", "debian", "control"), encoding="utf-8") as f:
             field = re.search(r"^Build-Depends: (.*?)\n(?=\S)", f.read(), re.M | re.S).group(1)
         needed = [re.match(r"[a-z0-9+.-]+", entry.strip()).group(0) for entry in field.split(",")]
