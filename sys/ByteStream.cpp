@@ -123,9 +123,9 @@ void ByteStream::Close() {
   if (state_.fd < 0) return;
   WriteRest();
   bool failed = !done_;
-  struct stat status;
-  if (!failed && state_.emptied && system_.Fstat(state_.fd, &status) == 0) {
-    failed = status.st_size != state_.written;
+  if (!failed && state_.emptied) {
+    FileIdentity file = LookNow();
+    failed = file.Known() && file.size != state_.written;
   }
   if (!state_.standard && system_.Close(state_.fd) < 0) failed = true;
   state_ = State{};
