@@ -85,15 +85,6 @@ void ByteStream::GetByte(unsigned char& ch) {
   done_ = true;
 }
 
-void ByteStream::Write(size_t count) {
-  const unsigned char* bytes = buffer_.Data() + state_.writePosition;
-  size_t written = state_.fd < 0 ? count : system_.WriteAll(state_.fd, bytes, count);
-  state_.writePosition += written;
-  state_.written += static_cast<off_t>(written);
-  state_.left = count - written;
-  done_ = state_.left == 0;
-}
-
 void ByteStream::WriteRest() {
   if (state_.left != 0) {
     done_ = false;

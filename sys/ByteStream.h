@@ -75,7 +75,7 @@ class ByteStream {
 
   // For an input stream whose buffer is used up: reads the next block, as Eof would, and takes
   // it whole, so that the buffer stays used up. Returns the number of bytes read, 0 at end of
-  // input, or a negative value when the request failed; Done is false only then.
+  // input, or -1 when the request failed; Done is false only then.
   ssize_t TakeBlock() {
     ssize_t n = system_.ReadBlock(state_.fd, buffer_.Data(), BlockSize);
     done_ = n >= 0;
@@ -163,8 +163,16 @@ class ByteStream {
   void MakeRoom();
   // Writes out the full block that a byte now follows.
   void Flush() { Write(BlockSize); }
-  // Writes the `count` bytes from writePosition on; Done tells whether all were written.
-  void Write(size_t count);
+  // Writes the `count` bytes from writePosition on; Done tells whether all were written. Inline,
+  // as the copy's loop writes each block through it (see System.h).
+  void Write(size_t count) {
+    const unsigned char* bytes = buffer_.Data() + state_.writePosition;
+    size_t written = state_.fd < 0 ? count : system_.WriteAll(state_.fd, bytes, count);
+    state_.writePosition += written;
+    state_.written += static_cast<off_t>(written);
+    state_.left = count - written;
+    done_ = state_.left == 0;
+  }
   // Reads the next block, as TakeBlock does, for GetByte and Eof to take a byte at a time.
   bool Fill() {
     ssize_t n = TakeBlock();

@@ -7,9 +7,11 @@ namespace quillarn {
 StandardDescriptors::StandardDescriptors(System& system) {
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat status;
-    int result = system.Fstat(fd, &status);
-    if (result == 0) files_[fd] = FileIdentity::Of(status);
-    if (result == -EBADF) closed_ |= 1U << fd;
+    if (system.Fstat(fd, &status) == 0) {
+      files_[fd] = FileIdentity::Of(status);
+    } else if (system.Error() == EBADF) {
+      closed_ |= 1U << fd;
+    }
   }
 }
 

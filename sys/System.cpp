@@ -6,59 +6,37 @@
 
 namespace quillarn {
 
-ssize_t System::ReadBlock(int fd, void* buffer, size_t count) {
-  ssize_t n;
-  do {
-    n = Read(fd, buffer, count);
-  } while (n == -EINTR);
-  return n;
-}
-
-size_t System::WriteAll(int fd, const void* buffer, size_t count) {
-  const char* p = static_cast<const char*>(buffer);
+size_t System::WriteRest(int fd, const char* buffer, size_t count, ssize_t first) {
   size_t written = 0;
-  while (written < count) {
-    ssize_t n = Write(fd, p + written, count - written);
-    if (n == -EINTR) continue;
+  for (ssize_t n = first;; n = Write(fd, buffer + written, count - written)) {
+    if (n < 0 && Error() == EINTR) continue;
     if (n <= 0) break;
     written += static_cast<size_t>(n);
+    if (written == count) break;
   }
   return written;
 }
 
-namespace {
-
-template <typename T>
-T Result(T r) {
-  return r < 0 ? -errno : r;
-}
-
-}  // namespace
-
 int PosixSystem::Open(const char* name, int flags, mode_t mode) {
-  return Result(::open(name, flags, mode));
+  return ::open(name, flags, mode);
 }
 
-ssize_t PosixSystem::Read(int fd, void* buffer, size_t count) {
-  return Result(::read(fd, buffer, count));
-}
+ssize_t PosixSystem::Read(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
 
 ssize_t PosixSystem::Write(int fd, const void* buffer, size_t count) {
-  return Result(::write(fd, buffer, count));
+  return ::write(fd, buffer, count);
 }
 
-int PosixSystem::Close(int fd) { return Result(::close(fd)); }
+int PosixSystem::Close(int fd) { return ::close(fd); }
 
-int PosixSystem::Fstat(int fd, struct stat* status) { return Result(::fstat(fd, status)); }
+int PosixSystem::Fstat(int fd, struct stat* status) { return ::fstat(fd, status); }
 
-int PosixSystem::Stat(const char* name, struct stat* status) {
-  return Result(::stat(name, status));
-}
+int PosixSystem::Stat(const char* name, struct stat* status) { return ::stat(name, status); }
 
-int PosixSystem::Ftruncate(int fd, off_t length) { return Result(::ftruncate(fd, length)); }
+int PosixSystem::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 
-int PosixSystem::Fcntl(int fd, int command, int argument) {
-  return Result(::fcntl(fd, command, argument));
-}
+int PosixSystem::Fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
+int PosixSystem::Error() const { return errno; }
 
 }  // namespace quillarn

@@ -104,7 +104,7 @@ TEST_F(Streams, TakeBlockReadsOneBlockACallAndRemembersNothing) {
       {3, true, "abc"},
       {5, true, "defgh"},
       {0, true, ""},
-      {-EIO, false, ""},
+      {-1, false, ""},
       {1024, true, std::string(1024, 'x')},
       {976, true, std::string(976, 'x')},
       {0, true, ""},

@@ -80,7 +80,9 @@ std::shared_ptr<File> ScriptedSystem::Resolve(const std::string& name) const {
 
 long ScriptedSystem::Record(const std::string& request, long result) {
   log.push_back(request + " = " + std::to_string(result));
-  return result;
+  if (result >= 0) return result;
+  error_ = static_cast<int>(-result);
+  return -1;
 }
 
 int ScriptedSystem::Injected(const std::string& request) {

@@ -87,6 +87,7 @@ class ScriptedSystem : public System {
   int Stat(const char* name, struct stat* status) override;
   int Ftruncate(int fd, off_t length) override;
   int Fcntl(int fd, int command, int argument) override;
+  int Error() const override { return error_; }
 
  private:
   // How a view shows its file.
@@ -101,6 +102,9 @@ class ScriptedSystem : public System {
     int flags = 0;
     View view;
   };
+  // Logs the request with its result, as the system call gives it: the bytes, descriptor or 0, or
+  // a negated errno value. Returns what the C library's call returns, -1 for a failure, whose
+  // errno value Error() then gives.
   long Record(const std::string& request, long result);
   // The file that `name` leads to, or null.
   std::shared_ptr<File> Resolve(const std::string& name) const;
@@ -112,6 +116,7 @@ class ScriptedSystem : public System {
   std::map<std::string, View> views_;
   std::map<int, Descriptor> open_;
   ino_t nextInode_ = 1;
+  int error_ = 0;
 };
 
 }  // namespace quillarn::test
