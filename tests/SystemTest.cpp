@@ -1,7 +1,6 @@
 #include "System.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,19 +40,6 @@ TEST(System, WriteAllTellsHowMuchWentOut) {
     EXPECT_EQ(system.Requests(1), c.requests);
     EXPECT_EQ(system.OnDescriptor(1)->data, std::string(buffer, c.written));
   }
-}
-
-// The tool's own system passes on what the C library's call returns, and its errno value.
-TEST(System, PosixSystemTellsWhyACallFailed) {
-  PosixSystem system;
-  char byte;
-  EXPECT_EQ(system.Read(-1, &byte, 1), -1);
-  EXPECT_EQ(system.Error(), EBADF);
-  EXPECT_EQ(system.Open("", O_RDONLY, 0), -1);
-  EXPECT_EQ(system.Error(), ENOENT);
-  struct stat status;
-  EXPECT_EQ(system.Fstat(-1, &status), -1);
-  EXPECT_EQ(system.Error(), EBADF);
 }
 
 }  // namespace

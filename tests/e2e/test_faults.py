@@ -65,6 +65,24 @@ class ForcedRequests(Traced):
                                               (1019, 1019)])
                 self.assertEqual(self.read("LISTING"), listing)
 
+    def test_interrupted_requests_are_asked_again(self):
+        # An interrupted read or write (EINTR) has carried nothing out: the tool asks again for
+        # the same bytes, and the run goes on as though nothing had happened.
+        listing = numbered_lines(300)
+        source = drop_annotations(listing)
+        self.write("LISTING", listing)
+        for inject, paths in [("read:error=EINTR:when=2", self.the_listing()),
+                              ("write:error=EINTR:when=1..2", ())]:
+            with self.subTest(inject):
+                result, calls = self.strace(["src"], inject, paths=paths)
+                self.assertEqual((result.stdout, result.stderr), (b"", b""))
+                self.assertEqual(self.read("src"), source)
+                name = inject.split(":")[0]
+                made = [(count, value) for call, _, count, value in calls if call == name]
+                expected = {"read": [(1024, 1024), (1024, "EINTR"), (1024, 1024)],
+                            "write": [(1024, "EINTR"), (1024, "EINTR"), (1024, 1024)]}[name]
+                self.assertEqual(made[:3], expected)
+
     def test_a_read_that_fails_midway_keeps_what_was_read_and_is_reported(self):
         listing = numbered_lines(300)
         self.write("LISTING", listing)
