@@ -6,7 +6,7 @@
 
 namespace quillarn {
 
-size_t System::WriteRest(int fd, const char* buffer, size_t count, ssize_t first) {
+size_t System::CompleteWrite(int fd, const char* buffer, size_t count, ssize_t first) {
   size_t written = 0;
   for (ssize_t n = first;; n = Write(fd, buffer + written, count - written)) {
     if (n < 0 && Error() == EINTR) continue;

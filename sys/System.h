@@ -53,7 +53,7 @@ class System {
     if (count == 0) return 0;
     ssize_t n = Write(fd, buffer, count);
     if (n == static_cast<ssize_t>(count)) return count;
-    return WriteRest(fd, static_cast<const char*>(buffer), count, n);
+    return CompleteWrite(fd, static_cast<const char*>(buffer), count, n);
   }
 
  protected:
@@ -62,7 +62,7 @@ class System {
  private:
   // Goes on from a first write of `count` bytes at `buffer` that returned `first`, short or
   // failed, as WriteAll does.
-  size_t WriteRest(int fd, const char* buffer, size_t count, ssize_t first);
+  size_t CompleteWrite(int fd, const char* buffer, size_t count, ssize_t first);
 };
 
 // The tool's own system: every call goes straight to POSIX.
