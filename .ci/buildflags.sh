@@ -1,4 +1,4 @@
-# Sourced by .ci/package and .ci/rpm, after .ci/lib.sh. The packages are built as Debian
+# Sourced by .ci/package, .ci/rpm and .ci/cross, after .ci/lib.sh. The packages are built as Debian
 # builds its own: with the flags of dpkg-buildflags (hardening=+all: relro, bindnow, PIE, the stack
 # protector, _FORTIFY_SOURCE) and CMAKE_BUILD_TYPE=None, which adds no flag of its own, so that no
 # Release -O3 overrides Debian's -O2. CMake reads CXXFLAGS and LDFLAGS; the preprocessor's flags go
@@ -13,17 +13,11 @@ buildflags_ld() { dpkg-buildflags --get LDFLAGS; }
 # configure_with_buildflags BUILD_DIR [CMAKE_ARG...]: configures BUILD_DIR so, unless it is
 # configured already.
 configure_with_buildflags() {
-  local build=$1 log
+  local build=$1
   shift
   [[ -f $build/CMakeCache.txt ]] && return 0
-  log=$(mktemp)
-  CXXFLAGS=$(buildflags_cxx) LDFLAGS=$(buildflags_ld) \
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None "$@" >"$log" 2>&1 || {
-    cat "$log" >&2
-    rm -f "$log"
-    fail "configuring $build failed"
-  }
-  rm -f "$log"
+  quietly "configuring $build" env CXXFLAGS="$(buildflags_cxx)" LDFLAGS="$(buildflags_ld)" \
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None "$@"
 }
 
 # check_buildflags BUILD_DIR: every compile line of the tool's sources in BUILD_DIR's

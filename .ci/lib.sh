@@ -5,6 +5,8 @@
 #                                  nothing: .ci/run installs every package CI needs, at its top
 #   ok TEXT...                     prints "ok   TEXT" and counts it in $passed
 #   fail TEXT...                   prints "FAIL TEXT" on standard error and exits with status 1
+#   quietly WHAT COMMAND...        runs COMMAND with its output kept aside, and where it fails,
+#                                  shows that output and fails saying WHAT failed
 #   smoke TOOL WHAT                TOOL restores examples/hello.lst as grep -v '^@' does, or
 #                                  fails saying WHAT did not
 #   build_emulator BUILD           prints the command that runs BUILD's binaries: its end-to-end
@@ -44,6 +46,14 @@ ok() {
 fail() {
   printf 'FAIL %s\n' "$*" >&2
   exit 1
+}
+
+quietly() {
+  local what=$1 log
+  shift
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "$what failed"; }
+  rm -f "$log"
 }
 
 smoke() {
@@ -93,13 +103,10 @@ suites_under() {
 }
 
 package_build() {
-  local build=$1 log
+  local build=$1
   shift
   configure_with_buildflags "$build" "$@"
-  log=$(mktemp)
-  cmake --build "$build" -j 4 >"$log" 2>&1 ||
-    { cat "$log" >&2; rm -f "$log"; fail "build in $build failed"; }
-  rm -f "$log"
+  quietly "the build in $build" cmake --build "$build" -j 4
   [[ -x $build/quillarn ]] || fail "$build/quillarn was not built"
   check_buildflags "$build"
 }
@@ -108,13 +115,14 @@ forced_copy() {
   local build=$1 copy=$2 log
   shift 2
   local -a emulator
-  log=$(mktemp)
-  cmake -S . -B "$build" -DQUILLARN_COPY="$copy" "$@" >"$log" 2>&1 &&
-    cmake --build "$build" -j "$(nproc)" --target quillarn unit_tests >>"$log" 2>&1 ||
-    { cat "$log" >&2; rm -f "$log"; fail "building $build with QUILLARN_COPY=$copy failed"; }
+  quietly "configuring $build with QUILLARN_COPY=$copy" \
+    cmake -S . -B "$build" -DQUILLARN_COPY="$copy" "$@"
+  quietly "building $build with QUILLARN_COPY=$copy" \
+    cmake --build "$build" -j "$(nproc)" --target quillarn unit_tests
   read -r -a emulator <<<"$(build_emulator "$build")"
   smoke "$build/quillarn" "the tool with QUILLARN_COPY=$copy" "${emulator[@]}"
   # A filter that finds no test fails too.
+  log=$(mktemp)
   "${emulator[@]}" "$build/tests/unit_tests" --gtest_brief=1 --gtest_filter='CopyDispatch.*' \
     >"$log" 2>&1 </dev/null && grep -q 'PASSED  \] [1-9]' "$log" ||
     { cat "$log" >&2; rm -f "$log"; fail "the dispatch test fails with QUILLARN_COPY=$copy"; }
