@@ -5,6 +5,7 @@ of the table's "when" column."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import unittest
@@ -80,12 +81,12 @@ class Examples(ToolTest):
         bin_dir = self.path("bin")
         os.mkdir(bin_dir)
         with open(os.path.join(bin_dir, "quillarn"), "w") as f:
-            f.write('#!/bin/sh\nexec %s "$@"\n' % " ".join(map(shlex_quote, [*EMULATOR, QUILLARN])))
+            f.write('#!/bin/sh\nexec %s "$@"\n' % " ".join(map(shlex.quote, [*EMULATOR, QUILLARN])))
         os.chmod(os.path.join(bin_dir, "quillarn"), 0o755)
         lines = ["Set up: the tool on PATH and as build/quillarn, and the sample listings.", "",
-                 "  $ export PATH=%s:$PATH" % shlex_quote(bin_dir),
-                 "  $ mkdir build && ln -s %s build/quillarn" % shlex_quote(os.path.join(bin_dir, "quillarn")),
-                 "  $ cp -R %s examples" % shlex_quote(os.path.join(ROOT, "examples")), ""]
+                 "  $ export PATH=%s:$PATH" % shlex.quote(bin_dir),
+                 "  $ mkdir build && ln -s %s build/quillarn" % shlex.quote(os.path.join(bin_dir, "quillarn")),
+                 "  $ cp -R %s examples" % shlex.quote(os.path.join(ROOT, "examples")), ""]
         for n, block in enumerate(examples):
             lines.append("Example %d." % (n + 1))
             lines.append("")
@@ -100,10 +101,6 @@ class Examples(ToolTest):
         result = subprocess.run([CRAM, "--shell=/bin/sh", test], cwd=self.dir, capture_output=True,
                                 env=environment, timeout=120)
         self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
-
-
-def shlex_quote(word):
-    return "'" + word.replace("'", "'\\''") + "'"
 
 
 class Commands(unittest.TestCase):
